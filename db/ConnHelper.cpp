@@ -1,0 +1,272 @@
+#include "db/ConnHelper.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "common/Errors.h"
+
+namespace kestrum {
+
+namespace {
+
+// Applies a caller's time-out for the length of one call; -1 keeps the default.
+class BusyTimeoutScope {
+public:
+    BusyTimeoutScope(Connection& connection, int timeoutSeconds)
+        : m_db(connection.handle()), m_active(timeoutSeconds >= 0)
+    {
+        if (m_active)
+            sqlite3_busy_timeout(m_db, timeoutSeconds * 1000);
+    }
+    ~BusyTimeoutScope()
+    {
+        if (m_active)
+            sqlite3_busy_timeout(m_db, Connection::kBusyTimeoutMs);
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_active;
+};
+
+// Runs every statement of a script; the rows of the first statement that
+// returns columns are collected when rows is given.
+void runScript(Connection& connection, const QString& sql, QStringList* columns,
+               std::vector<std::vector<QVariant>>* rows)
+{
+    sqlite3* db = connection.handle();
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    bool collected = false;
+    while (tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, StatementFinalizer> stmt(raw);
+        if (rc != SQLITE_OK)
+            throwSqliteError(db, rc);
+        if (!raw)
+            continue; // only blanks or comments were left
+        const int columnCount = sqlite3_column_count(raw);
+        const bool collect = rows && !collected && columnCount > 0;
+        if (collect) {
+            collected = true;
+            for (int c = 0; c < columnCount; ++c)
+                columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
+        }
+        for (;;) {
+            const int step = sqlite3_step(raw);
+            if (step == SQLITE_DONE)
+                break;
+            if (step != SQLITE_ROW)
+                throwSqliteError(db, step);
+            if (!collect)
+                continue;
+            std::vector<QVariant> row;
+            row.reserve(size_t(columnCount));
+            for (int c = 0; c < columnCount; ++c) {
+                switch (sqlite3_column_type(raw, c)) {
+                case SQLITE_INTEGER:
+                    row.emplace_back(qlonglong(sqlite3_column_int64(raw, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(sqlite3_column_double(raw, c));
+                    break;
+                case SQLITE_TEXT:
+                    row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, c)),
+                                                       sqlite3_column_bytes(raw, c)));
+                    break;
+                case SQLITE_BLOB:
+                    row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, c)),
+                                                sqlite3_column_bytes(raw, c)));
+                    break;
+                default:
+                    row.emplace_back();
+                }
+            }
+            rows->push_back(std::move(row));
+        }
+    }
+}
+
+QString sqliteSchema(const QString& schema)
+{
+    return schema.isEmpty() || schema.compare(QStringLiteral("dbo"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("main")
+               : schema;
+}
+
+QString& providerCache()
+{
+    thread_local QString cache;
+    return cache;
+}
+
+} // namespace
+
+int ResultSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant ResultSet::value(int row, const QString& column) const
+{
+    const int index = fieldIndex(column);
+    if (index < 0)
+        throw Error(QStringLiteral("Field '%1' not found").arg(column));
+    return value(row, index);
+}
+
+QVariant GetScalar(Connection& connection, const QString& sql, int timeout)
+{
+    const auto table = GetTable(connection, sql, timeout);
+    if (table->rowCount() == 0 || table->columnCount() == 0)
+        return QVariant();
+    return table->value(0, 0);
+}
+
+std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, int timeout)
+{
+    BusyTimeoutScope scope(connection, timeout);
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+    runScript(connection, sql, &columns, &rows);
+    return std::make_unique<ResultSet>(std::move(columns), std::move(rows));
+}
+
+void ExecSql(Connection& connection, const QString& sql, int timeout)
+{
+    BusyTimeoutScope scope(connection, timeout);
+    runScript(connection, sql, nullptr, nullptr);
+}
+
+QString SqlQuote(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString SqlBracket(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(u']', QStringLiteral("]]"));
+    return u'[' + escaped + u']';
+}
+
+QString SqlObjectName(const QString& name, const QString& schema)
+{
+    return SqlBracket(sqliteSchema(schema)) + u'.' + SqlBracket(name);
+}
+
+bool TableExists(Connection& connection, const QString& name, const QString& schema)
+{
+    // "#name" is SQL Server's temporary table; here it lives in the temp schema.
+    const bool temporary = name.startsWith(u'#');
+    const QString master = temporary ? QStringLiteral("temp.sqlite_master")
+                                     : SqlBracket(sqliteSchema(schema)) + QStringLiteral(".sqlite_master");
+    const QString bare = temporary ? name.mid(1) : name;
+    const QVariant count = GetScalar(connection, QStringLiteral("select count(*) from ") + master +
+                                                     QStringLiteral(" where type in ('table', 'view') and name = ") +
+                                                     SqlQuote(bare) + QStringLiteral(" collate nocase"));
+    return count.toLongLong() > 0;
+}
+
+bool ViewExists(Connection& connection, const QString& name, const QString& schema)
+{
+    const QVariant count =
+        GetScalar(connection, QStringLiteral("select count(*) from ") + SqlBracket(sqliteSchema(schema)) +
+                                  QStringLiteral(".sqlite_master where type = 'view' and name = ") + SqlQuote(name) +
+                                  QStringLiteral(" collate nocase"));
+    return count.toLongLong() > 0;
+}
+
+bool ColumnExists(Connection& connection, const QString& table, const QString& column, const QString& schema)
+{
+    const QVariant count = GetScalar(connection, QStringLiteral("select count(*) from pragma_table_info(") +
+                                                     SqlQuote(table) + QStringLiteral(", ") +
+                                                     SqlQuote(sqliteSchema(schema)) + QStringLiteral(") where name = ") +
+                                                     SqlQuote(column) + QStringLiteral(" collate nocase"));
+    return count.toLongLong() > 0;
+}
+
+void DropTableOrView(Connection& connection, const QString& name, const QString& schema)
+{
+    if (ViewExists(connection, name, schema))
+        ExecSql(connection, QStringLiteral("drop view ") + SqlObjectName(name, schema));
+    if (TableExists(connection, name, schema))
+        ExecSql(connection, QStringLiteral("drop table ") + SqlObjectName(name, schema));
+}
+
+QUuid NewSequentialGuid(Connection& connection)
+{
+    const QVariant value = GetScalar(connection, QStringLiteral("select newsequentialid()"));
+    const QString text = value.isNull() ? QStringLiteral("{00000000-0000-0000-0000-000000000000}") : value.toString();
+    const QUuid id(text);
+    if (id.isNull() && text != QStringLiteral("{00000000-0000-0000-0000-000000000000}"))
+        throw Error(QStringLiteral("'%1' is not a valid GUID").arg(text));
+    return id;
+}
+
+QString GuidToSql(const QUuid& id)
+{
+    return id.toString(QUuid::WithBraces).toUpper();
+}
+
+bool SupportsBackupCompression(Connection& connection)
+{
+    const QString edition =
+        GetScalar(connection, QStringLiteral("select 'SQLite ' || sqlite_version()")).toString();
+    for (const char* name : {"Standard", "Enterprise", "Developer"}) {
+        if (edition.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString BestOleDbProvider()
+{
+    QString& cache = providerCache();
+    if (cache.isEmpty())
+        cache = QStringLiteral("SQLite3");
+    return cache;
+}
+
+void ConnectToServer(Connection& connection, const QString& dataSource, const QString& databaseName, int timeout)
+{
+    const QString application = QCoreApplication::instance()
+                                    ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                    : QStringLiteral("kestrum2");
+    const QString connectionString = QStringLiteral("Provider=") + BestOleDbProvider() +
+                                     QStringLiteral(";Application Name=") + application +
+                                     QStringLiteral(";Initial Catalog=") + databaseName +
+                                     QStringLiteral(";Data Source=") + dataSource;
+    ConnectWithString(connection, connectionString, timeout);
+}
+
+void ConnectWithString(Connection& connection, const QString& connectionString, int timeout)
+{
+    Disconnect(connection);
+    connection.open(connectionString);
+    if (timeout != -1)
+        sqlite3_busy_timeout(connection.handle(), timeout * 1000);
+}
+
+void Disconnect(Connection& connection)
+{
+    connection.close();
+}
+
+QString CurrentDatabaseName(Connection& connection)
+{
+    const QString catalog = connectionStringValue(connection.connectionString(), QStringLiteral("Initial Catalog"));
+    return catalog.isEmpty() ? QFileInfo(connection.databaseFile()).completeBaseName() : catalog;
+}
+
+} // namespace kestrum

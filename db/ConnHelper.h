@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+#include "db/Connection.h"
+#include "db/ResultSet.h"
+
+// The thin layer through which all code talks to the database. Every
+// operation takes the connection to use first; a time-out of -1 means the
+// connection's own busy time-out. Errors of the engine pass through unchanged
+// as DatabaseError.
+namespace kestrum {
+
+QVariant GetScalar(Connection& connection, const QString& sql, int timeout = -1);
+std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, int timeout = -1);
+void ExecSql(Connection& connection, const QString& sql, int timeout = -1);
+
+QString SqlQuote(const QString& text);
+QString SqlBracket(const QString& name);
+QString SqlObjectName(const QString& name, const QString& schema);
+
+bool TableExists(Connection& connection, const QString& name, const QString& schema = QStringLiteral("dbo"));
+bool ViewExists(Connection& connection, const QString& name, const QString& schema = QStringLiteral("dbo"));
+bool ColumnExists(Connection& connection, const QString& table, const QString& column,
+                  const QString& schema = QStringLiteral("dbo"));
+void DropTableOrView(Connection& connection, const QString& name, const QString& schema = QStringLiteral("dbo"));
+
+// Time-ordered ID in the braced upper-case form the database stores.
+QUuid NewSequentialGuid(Connection& connection);
+QString GuidToSql(const QUuid& id); // "{XXXXXXXX-...}"
+
+bool SupportsBackupCompression(Connection& connection);
+QString BestOleDbProvider();
+
+void ConnectToServer(Connection& connection, const QString& dataSource, const QString& databaseName,
+                     int timeout = -1);
+void ConnectWithString(Connection& connection, const QString& connectionString, int timeout = -1);
+void Disconnect(Connection& connection);
+QString CurrentDatabaseName(Connection& connection);
+
+} // namespace kestrum

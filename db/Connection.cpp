@@ -1,0 +1,235 @@
+#include "db/Connection.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "common/Errors.h"
+#include "db/SqlFunctions.h"
+
+namespace kestrum {
+
+void SqliteCloser::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void StatementFinalizer::operator()(sqlite3_stmt* stmt) const
+{
+    sqlite3_finalize(stmt);
+}
+
+void throwSqliteError(sqlite3* db, int rc)
+{
+    const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw DatabaseError(QString::fromUtf8(text));
+}
+
+QString connectionStringValue(const QString& connectionString, const QString& key)
+{
+    // "Data Source" is always the last part and may itself hold a ';' (a path).
+    static const QString dataSource = QStringLiteral("Data Source");
+    const QString prefix = key + u'=';
+    if (key.compare(dataSource, Qt::CaseInsensitive) == 0) {
+        const qsizetype at = connectionString.lastIndexOf(prefix, -1, Qt::CaseInsensitive);
+        if (at < 0 || (at > 0 && connectionString.at(at - 1) != u';'))
+            return {};
+        QString value = connectionString.mid(at + prefix.size());
+        if (value.endsWith(u';'))
+            value.chop(1);
+        return value.trimmed();
+    }
+    const qsizetype end = connectionString.lastIndexOf(dataSource + u'=', -1, Qt::CaseInsensitive);
+    const QString head = end >= 0 ? connectionString.left(end) : connectionString;
+    for (const QString& part : head.split(u';', Qt::SkipEmptyParts)) {
+        if (part.startsWith(prefix, Qt::CaseInsensitive))
+            return part.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
+void Connection::open(const QString& connectionString, bool allowCreate)
+{
+    close();
+    const QString file = connectionStringValue(connectionString, QStringLiteral("Data Source"));
+    if (file.isEmpty())
+        throw DatabaseError(QStringLiteral("The connection string names no Data Source."));
+
+    const QByteArray path = QFile::encodeName(file);
+    if (allowCreate && !QFileInfo::exists(file)) {
+        // Created here so that the file is the owner's alone from its first byte.
+        const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            throw DatabaseError(QStringLiteral("Cannot create the database file %1").arg(file));
+        ::close(fd);
+    }
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    if (rc != SQLITE_OK) {
+        if (rc == SQLITE_CANTOPEN)
+            throw DatabaseError(QStringLiteral("Cannot open the database file %1").arg(file));
+        throwSqliteError(raw, rc);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
+                               "PRAGMA synchronous = NORMAL"}) {
+        char* error = nullptr;
+        if (sqlite3_exec(raw, pragma, nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error ? error : "PRAGMA failed");
+            sqlite3_free(error);
+            throw DatabaseError(message);
+        }
+    }
+    registerSqlFunctions(raw);
+
+    m_db = std::move(db);
+    m_connectionString = connectionString;
+    m_file = file;
+}
+
+void Connection::close()
+{
+    m_db.reset();
+}
+
+sqlite3* Connection::handle() const
+{
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("The connection is closed."));
+    return m_db.get();
+}
+
+static void execPlain(sqlite3* db, const char* sql)
+{
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqliteError(db, rc);
+}
+
+void Connection::beginTransaction()
+{
+    execPlain(handle(), "BEGIN IMMEDIATE");
+}
+
+void Connection::commit()
+{
+    execPlain(handle(), "COMMIT");
+}
+
+void Connection::rollback()
+{
+    if (inTransaction())
+        execPlain(handle(), "ROLLBACK");
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db.get()) == 0;
+}
+
+Statement::Statement(Connection& connection, const QString& sql)
+    : m_connection(connection)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+    m_stmt.reset(raw);
+    if (rc != SQLITE_OK)
+        throwSqliteError(connection.handle(), rc);
+    if (!raw)
+        throw DatabaseError(QStringLiteral("The statement is empty."));
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    sqlite3_stmt* stmt = m_stmt.get();
+    int rc = SQLITE_OK;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwSqliteError(m_connection.handle(), rc);
+}
+
+void Statement::bindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throwSqliteError(m_connection.handle(), rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt.get());
+    sqlite3_clear_bindings(m_stmt.get());
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt.get());
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt.get(), column));
+}
+
+QVariant Statement::value(int column) const
+{
+    sqlite3_stmt* stmt = m_stmt.get();
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace kestrum

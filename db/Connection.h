@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestrum {
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const;
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const;
+};
+
+// One open database, the Linux form of an ADO connection. Each window and
+// each plug-in owns its own; none is shared.
+class Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file named by "Data Source=" of the connection string; the file
+    // must exist unless allowCreate is set (then it is created owner-only).
+    void open(const QString& connectionString, bool allowCreate = false);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    QString connectionString() const { return m_connectionString; }
+    QString databaseFile() const { return m_file; }
+    sqlite3* handle() const;
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Default wait for a locked database, used when a caller passes -1.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+private:
+    std::unique_ptr<sqlite3, SqliteCloser> m_db;
+    QString m_connectionString;
+    QString m_file;
+};
+
+// A prepared statement with bound parameters; the data set's writes use it.
+class Statement {
+public:
+    Statement(Connection& connection, const QString& sql);
+    void bind(int index, const QVariant& value); // 1-based
+    void bindAll(const QVariantList& values);
+    bool step(); // true while a row is available
+    void reset();
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant value(int column) const;
+    sqlite3_stmt* handle() const { return m_stmt.get(); }
+
+private:
+    Connection& m_connection;
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> m_stmt;
+};
+
+// Value of a key in a "Key=Value;Key=Value" connection string, or empty.
+QString connectionStringValue(const QString& connectionString, const QString& key);
+
+// Raises DatabaseError with the engine's message for the given handle.
+[[noreturn]] void throwSqliteError(sqlite3* db, int rc);
+
+} // namespace kestrum

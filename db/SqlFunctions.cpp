@@ -1,0 +1,250 @@
+#include "db/SqlFunctions.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QString>
+
+namespace kestrum {
+
+namespace {
+
+QString argText(sqlite3_value* value)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+}
+
+bool isNull(sqlite3_value* value)
+{
+    return sqlite3_value_type(value) == SQLITE_NULL;
+}
+
+void resultText(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Money has four decimals; shown amounts round the four-decimal value to two,
+// half away from zero, as the engine the views were designed on does.
+long long hundredths(double value)
+{
+    const long long tenThousandths = std::llround(value * 10000.0);
+    const long long magnitude = (std::llabs(tenThousandths) + 50) / 100;
+    return tenThousandths < 0 ? -magnitude : magnitude;
+}
+
+QString amountText(double value, bool grouped)
+{
+    const long long cents = hundredths(value);
+    const bool negative = cents < 0;
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                                  : static_cast<unsigned long long>(cents);
+    QString whole = QString::number(magnitude / 100);
+    if (grouped) {
+        for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+            whole.insert(at, u',');
+    }
+    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' +
+           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+QDateTime argDateTime(sqlite3_value* value)
+{
+    const QString text = argText(value).trimmed();
+    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return dt;
+}
+
+void fnNewId(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, newSequentialIdText());
+}
+
+void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    QString text = argText(argv[0]);
+    while (text.endsWith(u' '))
+        text.chop(1); // trailing blanks do not count
+    sqlite3_result_int64(ctx, text.size());
+}
+
+void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    const qsizetype start = argc > 2 ? std::max<qsizetype>(0, sqlite3_value_int64(argv[2]) - 1) : 0;
+    sqlite3_result_int64(ctx, argText(argv[1]).indexOf(argText(argv[0]), start, Qt::CaseInsensitive) + 1);
+}
+
+void fnReverse(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    QString text = argText(argv[0]);
+    std::reverse(text.begin(), text.end());
+    resultText(ctx, text);
+}
+
+void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || sqlite3_value_int64(argv[1]) < 0)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).repeated(qsizetype(std::min<sqlite3_int64>(sqlite3_value_int64(argv[1]), 1 << 20))));
+}
+
+void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void fnFormatN2(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, formatAmountN2(sqlite3_value_double(argv[0])));
+}
+
+void fnMoneyText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, formatAmountPlain(sqlite3_value_double(argv[0])));
+}
+
+template <int Part>
+void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QDateTime dt = argDateTime(argv[0]);
+    if (!dt.isValid())
+        return sqlite3_result_null(ctx);
+    const QDate d = dt.date();
+    sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+
+// datediff(part, start, end): the number of part boundaries crossed.
+void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2]))
+        return sqlite3_result_null(ctx);
+    const QString part = argText(argv[0]).toLower();
+    const QDateTime a = argDateTime(argv[1]);
+    const QDateTime b = argDateTime(argv[2]);
+    if (!a.isValid() || !b.isValid())
+        return sqlite3_result_null(ctx);
+    const auto floorDiv = [](long long x, long long y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
+    const long long secondsA = a.toSecsSinceEpoch() + a.offsetFromUtc();
+    const long long secondsB = b.toSecsSinceEpoch() + b.offsetFromUtc();
+    long long result = 0;
+    if (part == u"year" || part == u"yy" || part == u"yyyy")
+        result = b.date().year() - a.date().year();
+    else if (part == u"month" || part == u"mm" || part == u"m")
+        result = (b.date().year() * 12LL + b.date().month()) - (a.date().year() * 12LL + a.date().month());
+    else if (part == u"day" || part == u"dd" || part == u"d")
+        result = a.date().daysTo(b.date());
+    else if (part == u"hour" || part == u"hh")
+        result = floorDiv(secondsB, 3600) - floorDiv(secondsA, 3600);
+    else if (part == u"minute" || part == u"mi" || part == u"n")
+        result = floorDiv(secondsB, 60) - floorDiv(secondsA, 60);
+    else if (part == u"second" || part == u"ss" || part == u"s")
+        result = secondsB - secondsA;
+    else
+        return sqlite3_result_error(ctx, "datediff: unknown date part", -1);
+    sqlite3_result_int64(ctx, result);
+}
+
+struct FunctionDef {
+    const char* name;
+    int argc;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+};
+
+const FunctionDef kFunctions[] = {
+    {"newid", 0, fnNewId, false},
+    {"newsequentialid", 0, fnNewId, false},
+    {"getdate", 0, fnGetDate, false},
+    {"len", 1, fnLen, true},
+    {"charindex", 2, fnCharIndex, true},
+    {"charindex", 3, fnCharIndex, true},
+    {"reverse", 1, fnReverse, true},
+    {"replicate", 2, fnReplicate, true},
+    {"lower", 1, fnLower, true},
+    {"upper", 1, fnUpper, true},
+    {"format_n2", 1, fnFormatN2, true},
+    {"money_text", 1, fnMoneyText, true},
+    {"year", 1, fnDatePart<0>, true},
+    {"month", 1, fnDatePart<1>, true},
+    {"day", 1, fnDatePart<2>, true},
+    {"datediff", 3, fnDateDiff, true},
+};
+
+} // namespace
+
+void registerSqlFunctions(sqlite3* db)
+{
+    for (const FunctionDef& f : kFunctions) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    }
+}
+
+QString newSequentialIdText()
+{
+    static std::atomic<quint64> lastMs{0};
+    static std::atomic<quint32> sequence{QRandomGenerator::global()->generate() & 0xFFFF};
+    const quint64 now = quint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+    // Within one millisecond the sequence keeps IDs of this process ascending.
+    const quint64 ms = std::max(now, lastMs.load());
+    lastMs = ms;
+    const quint32 seq = (sequence++) & 0xFFFF;
+    const quint64 random = QRandomGenerator::global()->generate64();
+    const QString hex = QStringLiteral("%1%2%3")
+                            .arg(ms & 0xFFFFFFFFFFFFULL, 12, 16, QLatin1Char('0'))
+                            .arg(seq, 4, 16, QLatin1Char('0'))
+                            .arg(random, 16, 16, QLatin1Char('0'))
+                            .toUpper();
+    return u'{' + hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
+           hex.mid(20, 12) + u'}';
+}
+
+QString formatAmountN2(double value)
+{
+    return amountText(value, true);
+}
+
+QString formatAmountPlain(double value)
+{
+    return amountText(value, false);
+}
+
+} // namespace kestrum
