@@ -27,7 +27,7 @@ SELECT a.ID,
                                 WHEN e.STATE IN ('inactive', 'hiatus', 'recovered', 'recover') THEN 1
                                 ELSE 0 END DESC,
                            e.DATE DESC, e.ID DESC
-                  LIMIT 1), 'Active') AS STATUS,
+                  LIMIT 1), 'Active') COLLATE NOCASE AS STATUS,
        json_extract(j.value, '$.UPLOADS_A') AS UPLOADS_A,
        json_extract(j.value, '$.UPLOADS_C') AS UPLOADS_C,
        json_extract(j.value, '$.PROHIBIT_A') AS PROHIBIT_A,
@@ -58,7 +58,7 @@ SELECT a.ID,
                          LIMIT 1) AS ART_STATUS
                   FROM COMMISSION c
                  WHERE c.ARTIST_ID = a.ID) s
-         WHERE s.ART_STATUS NOT IN ('fin', 'idea', 'c td initcm', 'rejected')
+         WHERE s.ART_STATUS COLLATE NOCASE NOT IN ('fin', 'idea', 'c td initcm', 'rejected')
            AND s.ART_STATUS NOT LIKE 'postponed%'
            AND s.ART_STATUS NOT LIKE 'on hold%'
            AND s.ART_STATUS NOT LIKE 'cancel %') AS COMMISSION_RUNNING,
@@ -89,7 +89,7 @@ SELECT a.ID,
                                            FROM PAYMENT p
                                           WHERE p.ARTIST_ID = a.ID) m
                                   GROUP BY m.CURRENCY COLLATE NOCASE) x
-                          ORDER BY x.CURRENCY COLLATE NOCASE) d), 'OKAY') AS PAY_STATUS
+                          ORDER BY x.CURRENCY COLLATE NOCASE) d), 'OKAY') COLLATE NOCASE AS PAY_STATUS
 FROM ARTIST a
 -- The four upload counts come from one pass over the artist's commissions;
 -- json_each hands that pass's one result row to the artist's row (SQLite has

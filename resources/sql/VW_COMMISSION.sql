@@ -25,7 +25,7 @@ SELECT a.MANDATOR_ID,
        a.ID AS ARTIST_ID,
        c.NAME,
        c.FOLDER,
-       c.NAME || CASE WHEN a.IS_ARTIST = 1 THEN ' by ' ELSE ' for ' END || a.NAME AS PROJECT_NAME,
+       (c.NAME || CASE WHEN a.IS_ARTIST = 1 THEN ' by ' ELSE ' for ' END || a.NAME) COLLATE NOCASE AS PROJECT_NAME,
        (SELECT min(e.DATE) FROM COMMISSION_EVENT e
          WHERE e.COMMISSION_ID = c.ID
            AND e.STATE NOT IN ('quote', 'annot', 'idea', 'c td initcm')
@@ -51,17 +51,17 @@ SELECT a.MANDATOR_ID,
                        WHEN e.STATE = 'idea' THEN 8
                        ELSE 9 END,
                   e.ID DESC
-         LIMIT 1) AS ART_STATUS,
-       s.value AS PAY_STATUS,
+         LIMIT 1) COLLATE NOCASE AS ART_STATUS,
+       s.value COLLATE NOCASE AS PAY_STATUS,
        (SELECT round(sum(q.AMOUNT_LOCAL), 4)
           FROM COMMISSION_EVENT e JOIN QUOTE q ON q.EVENT_ID = e.ID
          WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'quote') AS AMOUNT_LOCAL,
        (SELECT CASE WHEN count(u.ID) = 0 THEN 'No' WHEN max(u.PROHIBIT) = 1 THEN 'Prohibit' ELSE 'Yes' END
           FROM COMMISSION_EVENT e JOIN UPLOAD u ON u.EVENT_ID = e.ID
-         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload a') AS UPLOAD_A,
+         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload a') COLLATE NOCASE AS UPLOAD_A,
        (SELECT CASE WHEN count(u.ID) = 0 THEN 'No' WHEN max(u.PROHIBIT) = 1 THEN 'Prohibit' ELSE 'Yes' END
           FROM COMMISSION_EVENT e JOIN UPLOAD u ON u.EVENT_ID = e.ID
-         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload c') AS UPLOAD_C
+         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload c') COLLATE NOCASE AS UPLOAD_C
 FROM ARTIST a
 JOIN json_each((
     WITH
@@ -185,7 +185,7 @@ SELECT a.MANDATOR_ID,
        c.ARTIST_ID,
        c.NAME,
        c.FOLDER,
-       c.NAME || CASE WHEN a.IS_ARTIST = 1 THEN ' by ' ELSE ' for ' END || a.NAME AS PROJECT_NAME,
+       (c.NAME || CASE WHEN a.IS_ARTIST = 1 THEN ' by ' ELSE ' for ' END || a.NAME) COLLATE NOCASE AS PROJECT_NAME,
        (SELECT min(e.DATE) FROM COMMISSION_EVENT e
          WHERE e.COMMISSION_ID = c.ID
            AND e.STATE NOT IN ('quote', 'annot', 'idea', 'c td initcm')
@@ -211,17 +211,17 @@ SELECT a.MANDATOR_ID,
                        WHEN e.STATE = 'idea' THEN 8
                        ELSE 9 END,
                   e.ID DESC
-         LIMIT 1) AS ART_STATUS,
-       s.value AS PAY_STATUS,
+         LIMIT 1) COLLATE NOCASE AS ART_STATUS,
+       s.value COLLATE NOCASE AS PAY_STATUS,
        (SELECT round(sum(q.AMOUNT_LOCAL), 4)
           FROM COMMISSION_EVENT e JOIN QUOTE q ON q.EVENT_ID = e.ID
          WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'quote') AS AMOUNT_LOCAL,
        (SELECT CASE WHEN count(u.ID) = 0 THEN 'No' WHEN max(u.PROHIBIT) = 1 THEN 'Prohibit' ELSE 'Yes' END
           FROM COMMISSION_EVENT e JOIN UPLOAD u ON u.EVENT_ID = e.ID
-         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload a') AS UPLOAD_A,
+         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload a') COLLATE NOCASE AS UPLOAD_A,
        (SELECT CASE WHEN count(u.ID) = 0 THEN 'No' WHEN max(u.PROHIBIT) = 1 THEN 'Prohibit' ELSE 'Yes' END
           FROM COMMISSION_EVENT e JOIN UPLOAD u ON u.EVENT_ID = e.ID
-         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload c') AS UPLOAD_C
+         WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload c') COLLATE NOCASE AS UPLOAD_C
 FROM (SELECT CAST(NULL AS TEXT) AS ID, CAST(NULL AS TEXT) AS MANDATOR_ID,
              CAST(NULL AS TEXT) COLLATE NOCASE AS NAME, CAST(NULL AS INTEGER) AS IS_ARTIST
        WHERE EXISTS (SELECT 1 FROM COMMISSION WHERE ARTIST_ID IS NULL)) a
