@@ -172,6 +172,16 @@ int run(QStringList args)
 
     report("vw_ARTIST, one mandator", view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
            readAll(connection, baseRows(mid, true, true, true), mandator, repeat));
+    // With one mandator the base rows are whole tables: the cheapest read.
+    if (size.mandators == 1 || GetScalar(connection, QStringLiteral("SELECT count(*) FROM MANDATOR")).toInt() == 1) {
+        QStringList scans;
+        for (const char* table : {"ARTIST", "ARTIST_EVENT", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "UPLOAD",
+                                  "PAYMENT"})
+            scans << QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(table));
+        report("vw_ARTIST, one mandator (vs table scans)",
+               view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
+               readAll(connection, scans, QString(), repeat));
+    }
     report("vw_COMMISSION, one mandator", view("SELECT * FROM vw_COMMISSION WHERE MANDATOR_ID = ?", mandator),
            readAll(connection, baseRows(mid, false, true, true), mandator, repeat));
     report("vw_PAYMENT, one mandator", view("SELECT * FROM vw_PAYMENT WHERE MANDATOR_ID = ?", mandator),
