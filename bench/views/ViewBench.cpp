@@ -127,8 +127,7 @@ int run(QStringList args)
         QFile::remove(file);
         QFile::remove(file + QStringLiteral("-wal"));
         QFile::remove(file + QStringLiteral("-shm"));
-        connection.open(QStringLiteral("Data Source=") + file, true);
-        createViewSchema(connection);
+        createViewDatabase(connection, file);
         const auto start = std::chrono::steady_clock::now();
         generateBook(connection, size);
         std::printf("generated %s in %.1f s\n", qPrintable(file),

@@ -21,8 +21,7 @@ QVariant nullIfEmpty(const QString& id)
 
 BookBuilder::BookBuilder()
 {
-    m_connection.open(QStringLiteral("Data Source=") + m_dir.filePath(QStringLiteral("kestrum2.db")), true);
-    createViewSchema(m_connection);
+    createViewDatabase(m_connection, m_dir.filePath(QStringLiteral("kestrum2.db")));
 }
 
 QString BookBuilder::nextId()

@@ -56,19 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfigView, HidesHiddenKeysAndExplainsKnownOnes)
 {
+    // The installer has written its ten keys, three of them hidden.
     BookBuilder book;
-    ExecSql(book.connection(), QStringLiteral(
-        "insert into CONFIG (NAME, VALUE, READ_ONLY, HIDDEN) values "
-        "('BACKUP_PATH', '', 0, 0), ('LOCAL_CURRENCY', 'EUR', 0, 0), ('CURRENCY_LAYER_API_KEY', '', 0, 0), "
-        "('NEW_PASSWORD', '', 0, 0), ('PICKLIST_COMMUNICATION', 'a;b', 0, 0), ('PICKLIST_PAYPROVIDER', 'c', 0, 0), "
-        "('PICKLIST_ARTPAGES', 'd', 0, 0), ('DB_VERSION', '17', 0, 1), ('INSTALL_ID', 'x', 0, 1), "
-        "('PASSWORD_HASHED', '', 0, 1), ('SOMETHING_ELSE', 'v', 0, 0)"));
+    ExecSql(book.connection(), QStringLiteral("insert into CONFIG (NAME, VALUE, READ_ONLY, HIDDEN) values "
+                                              "('SOMETHING_ELSE', 'v', 0, 0), ('SECRET_ELSE', 'w', 0, 1)"));
     const auto help = [&](const char* name) {
         return book.scalar(QStringLiteral("select HELP_TEXT from vw_CONFIG where NAME = '%1'").arg(QLatin1String(name)));
     };
-    EXPECT_EQ(book.scalar(QStringLiteral("select count(*) from vw_CONFIG")).toInt(), 8);
-    EXPECT_EQ(book.scalar(QStringLiteral("select count(*) from vw_CONFIG where NAME in "
-                                         "('DB_VERSION', 'INSTALL_ID', 'PASSWORD_HASHED')")).toInt(), 0);
+    EXPECT_EQ(book.scalar(QStringLiteral("select group_concat(NAME, ',') from (select NAME from vw_CONFIG "
+                                         "order by NAME)")).toString(),
+              QStringLiteral("BACKUP_PATH,CURRENCY_LAYER_API_KEY,LOCAL_CURRENCY,NEW_PASSWORD,PICKLIST_ARTPAGES,"
+                             "PICKLIST_COMMUNICATION,PICKLIST_PAYPROVIDER,SOMETHING_ELSE"));
     EXPECT_EQ(help("BACKUP_PATH").toString(),
               QStringLiteral("Path on the server machine to stored SQL Server Backups, or empty for the default path "
                              "(for LocalDB: The user profile folder)"));
@@ -155,11 +153,13 @@ TEST(CommandLineTool, PrintsTheSamePayStatus)
     QProcess tool;
     tool.start(QStringLiteral(KESTRUM2CTL_PATH),
                {QStringLiteral("sql"), QStringLiteral("--db"), book.databaseFile(),
-                QStringLiteral("select PAY_STATUS from vw_COMMISSION where ARTIST_ID = '%1' order by NAME").arg(artist)});
+                QStringLiteral("select NAME, PAY_STATUS from vw_COMMISSION where ARTIST_ID = '%1' order by NAME")
+                    .arg(artist)});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).toStdString(),
-              "Paid 100.00 EUR\n!!!!!! PART. PAID 20.00 EUR of 50.00 EUR (Missing: 30.00 EUR)\n");
+              "NAME,PAY_STATUS\nX,Paid 100.00 EUR\n"
+              "Y,!!!!!! PART. PAID 20.00 EUR of 50.00 EUR (Missing: 30.00 EUR)\n");
 }
 
 // On a generated book the views agree with each other: the artist's running
@@ -203,9 +203,10 @@ TEST(GeneratedBook, ViewsAgree)
     };
     const QString whole = all(QString());
     QString byMandator;
-    for (const QVariant& m : {book.scalar(QStringLiteral("select min(ID) from MANDATOR")),
-                              book.scalar(QStringLiteral("select max(ID) from MANDATOR"))})
-        byMandator += all(QStringLiteral("where MANDATOR_ID = '%1'").arg(m.toString())) + u'|';
+    const auto mandators = GetTable(book.connection(), QStringLiteral("select ID from MANDATOR"));
+    EXPECT_EQ(mandators->rowCount(), 4); // the installer's two and the generated two
+    for (int row = 0; row < mandators->rowCount(); ++row)
+        byMandator += all(QStringLiteral("where MANDATOR_ID = '%1'").arg(mandators->value(row, 0).toString())) + u'|';
     QStringList sortedParts = byMandator.split(u'|', Qt::SkipEmptyParts);
     sortedParts.sort();
     EXPECT_EQ(sortedParts.join(u'|'), whole);
