@@ -223,3 +223,48 @@ TEST(GeneratedBook, ViewsAgree)
 }
 
 } // namespace
+
+namespace {
+
+// The loops of the first (artist) part of vw_COMMISSION for a filtered read:
+// the direct children of the compound's left-most part in the query plan.
+QStringList artistPartLoops(Connection& connection, const QString& where)
+{
+    const auto plan = GetTable(connection, QStringLiteral("explain query plan select * from vw_COMMISSION where ") + where);
+    QString armId;
+    QStringList loops;
+    for (int row = 0; row < plan->rowCount(); ++row) {
+        const QString detail = plan->value(row, QStringLiteral("detail")).toString();
+        if (armId.isEmpty() && detail == u"LEFT-MOST SUBQUERY")
+            armId = plan->value(row, QStringLiteral("id")).toString();
+        else if (!armId.isEmpty() && plan->value(row, QStringLiteral("parent")).toString() == armId &&
+                 !detail.startsWith(u"CORRELATED"))
+            loops << detail;
+    }
+    return loops;
+}
+
+} // namespace
+
+// The matching runs once per artist only while the planner starts from the
+// artist (or from the one commission asked for) and reaches the commissions
+// through the matching's result; a plan that walks the artist's commissions
+// first would redo the matching for each of them.
+TEST(CommissionPlan, StartsFromTheArtistOrTheCommission)
+{
+    BookBuilder book;
+    const QString key = QStringLiteral("'{00000000-0000-0000-0000-000000000001}'");
+    const QStringList byArtist = artistPartLoops(book.connection(), QStringLiteral("ARTIST_ID = ") + key);
+    const QStringList byMandator = artistPartLoops(book.connection(), QStringLiteral("MANDATOR_ID = ") + key);
+    const QStringList byId = artistPartLoops(book.connection(), QStringLiteral("ID = ") + key);
+
+    EXPECT_EQ(byArtist.join(u';').toStdString(),
+              "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+              "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)");
+    EXPECT_EQ(byMandator.join(u';').toStdString(),
+              "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+              "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)");
+    EXPECT_EQ(byId.join(u';').toStdString(),
+              "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?);"
+              "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:");
+}
