@@ -20,14 +20,19 @@ QString RowCountText(const DataSet& dataSet)
 
 namespace {
 
-QString keyText(const DataSet& dataSet, const QString& keyFieldName)
+QString keyText(const DataSet& dataSet, const QString& keyFieldName, int row)
 {
-    if (keyFieldName.isEmpty() || dataSet.currentRow() < 0)
+    if (keyFieldName.isEmpty() || row < 0)
         return {};
     const int index = dataSet.fieldIndex(keyFieldName);
     if (index < 0)
         return {};
-    return plainText(dataSet.value(dataSet.currentRow(), index), dataSet.field(index).kind);
+    return plainText(dataSet.value(row, index), dataSet.field(index).kind);
+}
+
+QString keyText(const DataSet& dataSet, const QString& keyFieldName)
+{
+    return keyText(dataSet, keyFieldName, dataSet.currentRow());
 }
 
 struct Registry {
@@ -75,6 +80,12 @@ QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName)
 {
     return dataSet.ownerName() + u'.' + dataSet.name() + u':' + keyFieldName + u':'
            + keyText(dataSet, keyFieldName);
+}
+
+QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName, int row)
+{
+    return dataSet.ownerName() + u'.' + dataSet.name() + u':' + keyFieldName + u':'
+           + keyText(dataSet, keyFieldName, row);
 }
 
 void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName)
