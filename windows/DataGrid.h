@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -50,7 +51,9 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    friend class GridDelegate;
     DataSetModel* m_model;
+    QPointer<QWidget> m_editor; // the open cell editor
     int m_sortedColumn = -1;
     bool m_following = false;
 };

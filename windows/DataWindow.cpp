@@ -190,7 +190,7 @@ GridPage& DataWindow::addGrid(GridDecl decl)
 {
     auto owned = std::make_unique<GridPage>();
     GridPage& page = *owned;
-    const QString& name = decl.name;
+    const QString name = decl.name;
     if (decl.tabName.isEmpty())
         decl.tabName = QStringLiteral("ts") + name;
     if (decl.dataSetName.isEmpty())

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QScopedValueRollback>
+
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
@@ -345,15 +347,21 @@ void DataSet::insertAt(int row)
     if (row < 0)
         row = m_current < 0 ? 0 : m_current;
     m_rowBeforeInsert = m_current;
-    emit rowAboutToBeInserted(row);
     QVariantList blank;
     for (int c = 0; c < m_queryFieldCount; ++c)
         blank.append(QVariant());
-    m_rows.insert(m_rows.begin() + row, blank);
-    m_original = blank;
-    emit rowInserted(row);
-    m_current = row;
-    setState(DataSetState::Insert);
+    {
+        // The cursor and state are right before views hear of the new row.
+        const QScopedValueRollback reshaping(m_reshaping, true);
+        emit rowAboutToBeInserted(row);
+        m_rows.insert(m_rows.begin() + row, blank);
+        m_original = blank;
+        m_current = row;
+        m_state = DataSetState::Insert;
+        m_modified = false;
+        emit rowInserted(row);
+    }
+    emit stateChanged(m_state);
     try {
         if (newRecord)
             newRecord(*this);
@@ -369,14 +377,18 @@ void DataSet::insertAt(int row)
 void DataSet::dropInsertedRow()
 {
     const int row = m_current;
-    emit rowAboutToBeRemoved(row);
-    m_rows.erase(m_rows.begin() + row);
-    emit rowRemoved(row);
-    m_modified = false;
-    m_original.clear();
-    setState(DataSetState::Browse);
-    const int back = m_rowBeforeInsert; // indices are those before the insert again
-    m_current = m_rows.empty() ? -1 : std::clamp(back, 0, rowCount() - 1);
+    {
+        const QScopedValueRollback reshaping(m_reshaping, true);
+        emit rowAboutToBeRemoved(row);
+        m_rows.erase(m_rows.begin() + row);
+        m_modified = false;
+        m_original.clear();
+        m_state = DataSetState::Browse;
+        // Indices are those before the insert again.
+        m_current = m_rows.empty() ? -1 : std::clamp(m_rowBeforeInsert, 0, rowCount() - 1);
+        emit rowRemoved(row);
+    }
+    emit stateChanged(m_state);
     emit currentRowChanged(m_current);
     if (afterScroll)
         afterScroll(*this);
