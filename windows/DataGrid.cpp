@@ -355,6 +355,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     model->setData(index, text, Qt::EditRole);
 }
 
+void ForwardKeyToGrid(DataGrid* grid, int& key, Qt::KeyboardModifiers modifiers)
+{
+    if (grid->forwardKey(key, modifiers))
+        key = 0;
+}
+
 int AutoSizeColumns(DataGrid* grid, int minWidth, int maxWidth)
 {
     const DataSetModel* model = grid->gridModel();

@@ -78,6 +78,9 @@ private:
     DataGrid* m_grid;
 };
 
+// The search box's keys on the grid of the active tab; key becomes 0 when consumed.
+void ForwardKeyToGrid(DataGrid* grid, int& key, Qt::KeyboardModifiers modifiers);
+
 // Widths from the titles and every row's text (min applies only without rows).
 int AutoSizeColumns(DataGrid* grid, int minWidth, int maxWidth);
 // Marks the clicked column cyan and toggles the grid's sort tag; true = ascending.
