@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -47,6 +48,9 @@ protected:
         grid = artists->grid;
         // The first grid is enabled a moment after start-up.
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isEnabled(); }, 1000));
+        // Qt's checker watches the model through everything the test does with real keys.
+        tester = std::make_unique<QAbstractItemModelTester>(artists->model,
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         set = artists->dataSet;
         grid->setFocus();
     }
@@ -71,6 +75,7 @@ protected:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCoreApplication::processEvents(); // as between two presses of a person
     }
     void clickCell(int row, int column)
     {
@@ -117,6 +122,7 @@ protected:
     FakeHost host{db.connectionString()};
     QString mandator, ann, bob, cy;
     TestMandatorWindow* window = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     GridPage* artists = nullptr;
     DataGrid* grid = nullptr;
     DataSet* set = nullptr;
@@ -445,4 +451,59 @@ TEST_F(DataWindowTest, ReadOnlyCellsOpenNoEditorAndF1ShowsHelp)
     EXPECT_EQ(host.helps, QStringList{QStringLiteral("HELP_MandatorWindow.md")});
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
     EXPECT_EQ(host.opened, QStringList{QStringLiteral("ARTIST:") + cy});
+}
+
+TEST_F(DataWindowTest, AutoSizeKeepsWidthsWithinLimits)
+{
+    ExecSql(db.connection(), QStringLiteral("update ARTIST set NAME = '%1' where ID = '%2'").arg(QString(50, u'W'), ann));
+    artists->refreshButton->click();
+    EXPECT_EQ(grid->columnWidth(0), 500);
+    EXPECT_LT(grid->columnWidth(2), 120); // with rows the minimum does not apply
+
+    const QString empty = db.addMandator(QStringLiteral("Empty"));
+    auto* other = host.open(std::make_unique<TestMandatorWindow>(host, empty));
+    DataGrid* emptyGrid = other->page(QStringLiteral("Artists")).grid;
+    EXPECT_EQ(other->page(QStringLiteral("Artists")).statusText(), QStringLiteral("   "));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GE(emptyGrid->columnWidth(c), 120);
+}
+
+TEST_F(DataWindowTest, NavigatorAndPageKeysMoveThroughTheRows)
+{
+    for (int i = 0; i < 40; ++i)
+        db.addArtist(mandator, QStringLiteral("Z%1").arg(i, 2, 10, QChar(u'0')));
+    artists->refreshButton->click();
+    Navigator* nav = artists->navigator;
+    EXPECT_FALSE(nav->button(NavPost)->isEnabled());
+    nav->button(NavLast)->click();
+    EXPECT_EQ(set->currentRow(), 42);
+    nav->button(NavFirst)->click();
+    EXPECT_EQ(set->currentRow(), 0);
+    const int page = grid->pageRows();
+    ASSERT_GT(page, 1);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(set->currentRow(), page);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(set->currentRow(), 0);
+
+    // Edit through the navigator, then Post writes it.
+    nav->button(NavEdit)->click();
+    EXPECT_EQ(set->state(), DataSetState::Edit);
+    EXPECT_TRUE(nav->button(NavPost)->isEnabled());
+    set->setValue(QStringLiteral("NAME"), QStringLiteral("Annie"));
+    nav->button(NavPost)->click();
+    EXPECT_EQ(nameInDb(ann), QStringLiteral("Annie"));
+
+    // Home and End from the search box.
+    window->searchEdit()->setFocus();
+    press(Qt::Key_End);
+    EXPECT_EQ(set->currentRow(), 42);
+    press(Qt::Key_Home);
+    EXPECT_EQ(set->currentRow(), 0);
+
+    // The navigator's Delete asks like Ctrl+Del.
+    dialogs.answers = {Answer::Cancel};
+    nav->button(NavDelete)->click();
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST")).toInt(), 43);
 }

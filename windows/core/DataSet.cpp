@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 
 #include "common/Errors.h"
@@ -17,8 +18,9 @@ FieldKind kindOfDeclaredType(const char* declared)
     const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
     if (type.contains(u"INT"))
         return FieldKind::Integer;
+    // Every REAL column of the schema holds money (at most four decimals).
     if (type.contains(u"REAL") || type.contains(u"FLOA") || type.contains(u"DOUB"))
-        return FieldKind::Float;
+        return FieldKind::Money;
     return FieldKind::Text;
 }
 
@@ -168,6 +170,24 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
                 }
             }
             info.readOnly = info.baseColumn.isEmpty();
+            // Dates are TEXT in the database; a text column holding only dates is shown as dates.
+            if (info.kind == FieldKind::Text) {
+                static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+                bool sawDate = false;
+                bool allDates = true;
+                for (const QVariantList& row : rows) {
+                    const QVariant& v = row.at(c);
+                    if (v.isNull())
+                        continue;
+                    if (v.typeId() != QMetaType::QString || !dateTime.match(v.toString()).hasMatch()) {
+                        allDates = false;
+                        break;
+                    }
+                    sawDate = true;
+                }
+                if (sawDate && allDates)
+                    info.kind = FieldKind::Date;
+            }
         }
         for (int i = 0; i < m_calcNames.size(); ++i) {
             FieldInfo info;
