@@ -209,11 +209,12 @@ TEST(DataSet, CalculatedFieldsAndLocate)
 TEST(DataSet, KeyOtherThanIdAndFailingQueryLeavesRowsAlone)
 {
     fixture::TestDatabase db;
-    ExecSql(db.connection(), QStringLiteral("insert into CONFIG (NAME, VALUE) values ('A', '1'), ('B', '2')"));
+    db.setConfig(QStringLiteral("A"), QStringLiteral("1"));
+    db.setConfig(QStringLiteral("B"), QStringLiteral("2"));
     DataSet set(db.connection(), QStringLiteral("ttConfig"));
     set.setBaseTable(QStringLiteral("CONFIG"));
     set.setKeyColumn(QStringLiteral("NAME"));
-    set.setSql(QStringLiteral("select NAME, VALUE from CONFIG order by NAME"));
+    set.setSql(QStringLiteral("select NAME, VALUE from CONFIG where NAME in ('A', 'B') order by NAME"));
     set.open();
     set.setFieldReadOnly(QStringLiteral("NAME"));
     set.last();

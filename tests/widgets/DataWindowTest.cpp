@@ -36,8 +36,8 @@ protected:
         ann = db.addArtist(mandator, QStringLiteral("Ann"));
         bob = db.addArtist(mandator, QStringLiteral("Bob"));
         cy = db.addArtist(mandator, QStringLiteral("Cy"));
-        ExecSql(db.connection(), QStringLiteral("insert into CONFIG (NAME, VALUE) values ('LOCAL_CURRENCY', 'EUR'), "
-                                                "('PICKLIST_PAYPROVIDER', 'Pay Pal;Bank')"));
+        db.setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("EUR"));
+        db.setConfig(QStringLiteral("PICKLIST_PAYPROVIDER"), QStringLiteral("Pay Pal;Bank"));
         ExecSql(db.connection(),
                 QStringLiteral("insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY, AMOUNT_LOCAL) values "
                                "('%1', '2024-01-02 00:00:00', 10, 'USD', 9.5), ('%2', '2024-03-04 00:00:00', 1234.5, 'EUR', 1234.5)")
