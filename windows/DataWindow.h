@@ -36,12 +36,17 @@ struct WindowStyle {
     int searchDelayMs = 100; // 0: the window has no search box
     QString goBackHint;    // empty: no "<" button
     QString helpFile;      // "HELP_ArtistClientWindow.md"
+    bool focusFirstGrid = false; // the first grid takes the focus once start-up is over
 };
 
 // One grid as a window declares it; see docs/ARCHITECTURE.md "Data windows".
 struct GridDecl {
     QString name;        // "Payment": tsPayment, ttPayment, dbgPayment, navPayment, sbPayment, ...
     QString caption;     // tab caption
+    // Where the grid goes: a tab of pageControl (default PageControl1), or,
+    // when container is set, into that widget's layout without a tab.
+    QTabWidget* pageControl = nullptr;
+    QWidget* container = nullptr;
     QString tabName;     // default "ts" + name
     QString dataSetName; // default "tt" + name
     QString openName;    // default "open" + name

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "support/TestDatabase.h"
 #include "widgets/TestWindows.h"
@@ -506,4 +507,69 @@ TEST_F(DataWindowTest, NavigatorAndPageKeysMoveThroughTheRows)
     nav->button(NavDelete)->click();
     EXPECT_EQ(dialogs.questions.size(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST")).toInt(), 43);
+}
+
+// A grid outside PageControl1 (a sub-tab control of the window's own), as a
+// window with grids under grids builds it; and hiding "__" columns.
+TEST(DataWindowLayout, GridsGoWhereTheWindowPutsThem)
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeHost host{db.connectionString()};
+    const QString m = db.addMandator(QStringLiteral("M"));
+    db.addArtist(m, QStringLiteral("Ann"));
+
+    class SplitWindow final : public DataWindow {
+    public:
+        explicit SplitWindow(WindowHost& host)
+            : DataWindow(host, QStringLiteral("CommissionForm"),
+                         WindowStyle{QColor(95, 158, 160), QColor(Qt::white), 0, QStringLiteral("Go back"), {}, true})
+        {
+        }
+        QTabWidget* sub = nullptr;
+        void Init() override
+        {
+            auto* top = new QWidget(pageControl());
+            top->setObjectName(QStringLiteral("tsEvents"));
+            auto* layout = new QVBoxLayout(top);
+            auto* upper = new QWidget(top);
+            layout->addWidget(upper);
+            sub = new QTabWidget(top);
+            sub->setObjectName(QStringLiteral("PageControl2"));
+            layout->addWidget(sub);
+            pageControl()->addTab(top, QStringLiteral("Events/Quotes/Uploads"));
+
+            GridDecl events;
+            events.name = QStringLiteral("Events");
+            events.container = upper;
+            events.statusPanel = false;
+            events.query.select = QStringLiteral("select ID as __ID, * from vw_MANDATOR ");
+            events.query.defaultOrder = QStringLiteral("NAME");
+            events.columns = {QStringLiteral("__ID"), QStringLiteral("NAME")};
+            addGrid(events);
+            GridDecl quotes;
+            quotes.name = QStringLiteral("Quotes");
+            quotes.caption = QStringLiteral("Quote");
+            quotes.pageControl = sub;
+            quotes.statusPanel = false;
+            quotes.query.select = QStringLiteral("select * from vw_ARTIST ");
+            quotes.query.defaultOrder = QStringLiteral("NAME");
+            quotes.columns = {QStringLiteral("NAME")};
+            addGrid(quotes);
+            loadGrids();
+            HideColumnsByPrefix(page(QStringLiteral("Events")).grid, QStringLiteral("__"));
+        }
+    };
+    auto* window = host.open(std::make_unique<SplitWindow>(host));
+    EXPECT_EQ(window->searchEdit(), nullptr);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("SearchBtn")), nullptr);
+    EXPECT_EQ(window->pageControl()->count(), 1);
+    EXPECT_EQ(window->sub->count(), 1);
+    EXPECT_EQ(window->sub->tabText(0), QStringLiteral("Quote"));
+    DataGrid* events = window->page(QStringLiteral("Events")).grid;
+    EXPECT_TRUE(events->isColumnHidden(0));
+    EXPECT_FALSE(events->isColumnHidden(1));
+    EXPECT_EQ(window->page(QStringLiteral("Quotes")).dataSet->rowCount(), 1);
+    EXPECT_EQ(window->page(QStringLiteral("Events")).status, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == events; }, 1000));
 }
