@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
 
 #include <zlib.h>
 
@@ -85,70 +84,6 @@ void ZipEntryWriter::close()
     if (zipCloseFileInZipRaw64(m_file, m_header.uncompressedSize, m_header.crc32) != ZIP_OK)
         throw ZipError(QStringLiteral("Cannot write the archive"));
     m_header.compressedSize = m_written;
-}
-
-ZipEntryReader::ZipEntryReader(unzFile file, const ZipEntryHeader& header)
-    : m_file(file), m_size(header.compressedSize)
-{
-    open();
-}
-
-ZipEntryReader::~ZipEntryReader()
-{
-    unzCloseCurrentFile(m_file);
-}
-
-void ZipEntryReader::open()
-{
-    int method = 0;
-    if (unzOpenCurrentFile2(m_file, &method, nullptr, 1) != UNZ_OK)
-        throw ZipError(QStringLiteral("The archive is damaged"));
-    m_position = 0;
-}
-
-std::size_t ZipEntryReader::read(std::byte* buffer, std::size_t count)
-{
-    std::size_t total = 0;
-    while (total < count) {
-        const auto n = static_cast<unsigned>(std::min<std::size_t>(count - total, 1u << 30));
-        const int got = unzReadCurrentFile(m_file, buffer + total, n);
-        if (got < 0)
-            throw ZipError(QStringLiteral("Cannot read the archive"));
-        if (got == 0)
-            break;
-        total += static_cast<std::size_t>(got);
-    }
-    m_position += total;
-    return total;
-}
-
-void ZipEntryReader::write(const std::byte*, std::size_t)
-{
-    throw EZipInvalidOperation();
-}
-
-std::uint64_t ZipEntryReader::seek(std::int64_t offset, SeekOrigin origin)
-{
-    std::int64_t base = 0;
-    if (origin == SeekOrigin::Current)
-        base = static_cast<std::int64_t>(m_position);
-    else if (origin == SeekOrigin::End)
-        base = static_cast<std::int64_t>(m_size);
-    const std::int64_t wanted = base + offset;
-    if (wanted < 0)
-        throw EZipInvalidOperation();
-    const auto target = static_cast<std::uint64_t>(wanted);
-    if (target < m_position) {
-        unzCloseCurrentFile(m_file);
-        open();
-    }
-    std::vector<std::byte> scratch;
-    while (m_position < target) {
-        scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(target - m_position, 65536)));
-        if (read(scratch.data(), scratch.size()) == 0)
-            break;
-    }
-    return m_position;
 }
 
 } // namespace kestrum

@@ -46,24 +46,4 @@ private:
     bool m_closed = false;
 };
 
-// The archive stream beneath an entry being read: the entry's stored bytes
-// (minizip raw mode). Seeking back starts the entry over.
-class ZipEntryReader : public ByteStream {
-public:
-    ZipEntryReader(unzFile file, const ZipEntryHeader& header);
-    ~ZipEntryReader() override;
-
-    std::size_t read(std::byte* buffer, std::size_t count) override;
-    void write(const std::byte* buffer, std::size_t count) override;
-    std::uint64_t seek(std::int64_t offset, SeekOrigin origin) override;
-    std::uint64_t size() override { return m_size; }
-
-private:
-    void open();
-
-    unzFile m_file;
-    std::uint64_t m_size;
-    std::uint64_t m_position = 0;
-};
-
 } // namespace kestrum

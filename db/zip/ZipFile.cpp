@@ -147,35 +147,46 @@ void ZipFile::open(const QString& fileName, OpenMode mode)
         }
         return;
     }
-    m_reader.reset(unzOpen64(QFile::encodeName(fileName).constData()));
-    if (!m_reader)
-        throw ZipError(QStringLiteral("\"%1\" is not a readable ZIP archive").arg(fileName));
+    const QByteArray path = QFile::encodeName(fileName);
+    m_archive = FileHandle(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!m_archive || ::fstat(m_archive.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_archive = FileHandle();
+        throw ZipError(QStringLiteral("Cannot open the archive \"%1\"").arg(fileName));
+    }
+    m_archiveSize = static_cast<std::uint64_t>(st.st_size);
     try {
-        readEntries();
+        UnzHandle list(unzOpen64(path.constData()));
+        if (!list)
+            throw ZipError(QStringLiteral("\"%1\" is not a readable ZIP archive").arg(fileName));
+        readEntries(list.get());
     } catch (...) {
-        m_reader.reset();
+        m_archive = FileHandle();
         m_entries.clear();
         throw;
     }
 }
 
-void ZipFile::readEntries()
+// minizip walks the central directory; the sizes and the local header's
+// offset are read here from each record and its ZIP64 field, which
+// minizip 1.1 skips on 64-bit Linux.
+void ZipFile::readEntries(unzFile list)
 {
     unz_global_info64 global {};
-    if (unzGetGlobalInfo64(m_reader.get(), &global) != UNZ_OK)
+    if (unzGetGlobalInfo64(list, &global) != UNZ_OK)
         throw ZipError(QStringLiteral("\"%1\" is not a readable ZIP archive").arg(m_fileName));
     if (global.number_entry == 0)
         return;
-    int rc = unzGoToFirstFile(m_reader.get());
-    for (; rc == UNZ_OK; rc = unzGoToNextFile(m_reader.get())) {
+    int rc = unzGoToFirstFile(list);
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(list)) {
         unz_file_info64 info {};
-        if (unzGetCurrentFileInfo64(m_reader.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(list, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
         // One byte more than the name, so minizip keeps a NUL inside the
         // name visible instead of cutting the name there.
         QByteArray name(static_cast<qsizetype>(info.size_filename) + 1, '\0');
-        if (unzGetCurrentFileInfo64(m_reader.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(list, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
             break;
         name.truncate(static_cast<qsizetype>(info.size_filename));
         Entry entry;
@@ -184,21 +195,65 @@ void ZipFile::readEntries()
         entry.header.method = static_cast<std::uint16_t>(info.compression_method);
         entry.header.dosDateTime = static_cast<std::uint32_t>(info.dosDate);
         entry.header.crc32 = static_cast<std::uint32_t>(info.crc);
-        entry.header.compressedSize = info.compressed_size;
-        entry.header.uncompressedSize = info.uncompressed_size;
         entry.header.externalAttributes = static_cast<std::uint32_t>(info.external_fa);
-        if (unzGetFilePos64(m_reader.get(), &entry.position) != UNZ_OK)
-            break;
+        readCentralRecord(unzGetOffset64(list), entry);
         m_entries.push_back(std::move(entry));
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE)
         throw ZipError(QStringLiteral("The archive \"%1\" is damaged").arg(m_fileName));
 }
 
+void ZipFile::readCentralRecord(std::uint64_t position, Entry& entry)
+{
+    auto le = [](const unsigned char* p, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | p[i];
+        return value;
+    };
+    const auto damagedArchive = [this] {
+        return ZipError(QStringLiteral("The archive \"%1\" is damaged").arg(m_fileName));
+    };
+    unsigned char record[46];
+    if (!readAt(m_archive.get(), position, record, sizeof record) || le(record, 4) != 0x02014b50)
+        throw damagedArchive();
+    std::uint64_t compressed = le(record + 20, 4);
+    std::uint64_t uncompressed = le(record + 24, 4);
+    std::uint64_t offset = le(record + 42, 4);
+    const auto nameLength = static_cast<std::size_t>(le(record + 28, 2));
+    const auto extraLength = static_cast<std::size_t>(le(record + 30, 2));
+    std::vector<unsigned char> extra(extraLength);
+    if (extraLength > 0 && !readAt(m_archive.get(), position + sizeof record + nameLength, extra.data(), extraLength))
+        throw damagedArchive();
+    constexpr std::uint64_t Escape = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const auto id = le(&extra[at], 2);
+        const auto size = static_cast<std::size_t>(le(&extra[at + 2], 2));
+        const std::size_t end = std::min(extra.size(), at + 4 + size);
+        if (id == 0x0001) {
+            // Only the fields whose 32-bit value is escaped are present, in this order.
+            std::size_t field = at + 4;
+            for (std::uint64_t* value : { &uncompressed, &compressed, &offset }) {
+                if (*value != Escape)
+                    continue;
+                if (field + 8 > end)
+                    throw damagedArchive();
+                *value = le(&extra[field], 8);
+                field += 8;
+            }
+            break;
+        }
+        at = end;
+    }
+    entry.header.compressedSize = compressed;
+    entry.header.uncompressedSize = uncompressed;
+    entry.localHeaderOffset = offset;
+}
+
 void ZipFile::close()
 {
-    if (m_reader) {
-        m_reader.reset();
+    if (m_archive) {
+        m_archive = FileHandle();
         m_entries.clear();
         return;
     }
@@ -230,7 +285,7 @@ void ZipFile::checkWriting() const
 
 void ZipFile::checkReading() const
 {
-    if (!m_reader)
+    if (!m_archive)
         throw ZipError(QStringLiteral("The archive is not open for reading"));
 }
 
@@ -305,7 +360,7 @@ void ZipFile::addEntry(QIODevice& source, ZipEntryHeader& header, bool canReread
         header.crc32 = static_cast<std::uint32_t>(crc);
         header.uncompressedSize = total;
         target.close();
-        m_entries.push_back(Entry { header, {} });
+        m_entries.push_back(Entry { header, 0 });
     } catch (...) {
         m_failed = true;
         throw;
@@ -355,14 +410,12 @@ void ZipFile::read(qsizetype index, ByteStream& out)
 {
     checkReading();
     const ZipEntryHeader& header = fileInfo(index);
-    unz64_file_pos position = m_entries[static_cast<std::size_t>(index)].position;
-    if (unzGoToFilePos64(m_reader.get(), &position) != UNZ_OK)
-        throw damaged(header);
     if (header.method != ZipEntryHeader::MethodDeflate && header.method != ZipEntryHeader::MethodStored)
         throw ZipError(QStringLiteral("The archive entry \"%1\" uses an unsupported compression method (%2)")
                            .arg(entryNameText(header.fileName))
                            .arg(header.method));
-    ZipEntryReader raw(m_reader.get(), header);
+    ZipEntryReader raw(m_archive.get(), m_archiveSize, m_entries[static_cast<std::size_t>(index)].localHeaderOffset,
+                       header);
     std::unique_ptr<ByteStream> data = newDecompressor(raw, header);
     std::vector<std::byte> block(CopyBlockSize);
     uLong crc = crc32(0, nullptr, 0);

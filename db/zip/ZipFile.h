@@ -11,6 +11,7 @@
 #include "db/zip/MinizipEntry.h"
 #include "db/zip/RawDeflate.h"
 #include "db/zip/ZipEntryHeader.h"
+#include "db/zip/ZipEntryReader.h"
 
 class QIODevice;
 
@@ -33,7 +34,7 @@ public:
     // replaces fileName only when close() succeeds.
     void open(const QString& fileName, OpenMode mode);
     void close();
-    bool isOpen() const { return m_writer || m_reader; }
+    bool isOpen() const { return m_writer || m_archive; }
 
     // entryName defaults to the file's own name; it must be a plain name.
     void add(const QString& sourceFile, const QString& entryName = {});
@@ -64,18 +65,20 @@ protected:
 private:
     struct Entry {
         ZipEntryHeader header;
-        unz64_file_pos position {};
+        std::uint64_t localHeaderOffset = 0;
     };
     class OutputFile;
 
     void addEntry(QIODevice& source, ZipEntryHeader& header, bool canReread);
-    void readEntries();
+    void readEntries(unzFile list);
+    void readCentralRecord(std::uint64_t position, Entry& entry);
     void checkWriting() const;
     void checkReading() const;
     void discard();
 
     ZipHandle m_writer;
-    UnzHandle m_reader;
+    FileHandle m_archive;
+    std::uint64_t m_archiveSize = 0;
     QString m_fileName;
     QString m_tempName;
     std::vector<Entry> m_entries;
