@@ -307,7 +307,7 @@ void ZipFile::add(const QString& sourceFile, const QString& entryName)
     addEntry(file, header, true);
 }
 
-void ZipFile::add(const QByteArray& data, const QString& entryName)
+void ZipFile::addData(const QByteArray& data, const QString& entryName)
 {
     checkWriting();
     ZipEntryHeader header = newHeader(entryName);

@@ -36,9 +36,12 @@ public:
     void close();
     bool isOpen() const { return m_writer || m_archive; }
 
-    // entryName defaults to the file's own name; it must be a plain name.
+    // Adds a file with method Deflate. entryName defaults to the file's own
+    // name; it must be a plain name. The file is read twice when the CRC is
+    // needed before the data (encryption), so it is never held in memory.
     void add(const QString& sourceFile, const QString& entryName = {});
-    void add(const QByteArray& data, const QString& entryName);
+    // Adds data given in memory, as if they could be read only once.
+    void addData(const QByteArray& data, const QString& entryName);
 
     qsizetype count() const { return static_cast<qsizetype>(m_entries.size()); }
     QStringList fileNames() const;

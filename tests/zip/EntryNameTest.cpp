@@ -113,5 +113,5 @@ TEST(EntryNames, WritingRefusesNamesThatCouldNotBeExtracted)
     TEncryptedZipFile archive(QStringLiteral("pw"));
     archive.open(dir.filePath(QStringLiteral("a.zip")), ZipFile::OpenMode::Write);
     for (const QString& name : { QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".."), QString() })
-        EXPECT_THROW(archive.add(QByteArray("x"), name), ZipError) << name.toStdString();
+        EXPECT_THROW(archive.addData(QByteArray("x"), name), ZipError) << name.toStdString();
 }

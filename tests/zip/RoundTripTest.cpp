@@ -120,7 +120,7 @@ TEST_P(ZipRoundTrip, WritesReadsAndExtracts)
                 test::writeFile(source, data.back());
                 archive.add(source, name);
             } else {
-                archive.add(data.back(), name);
+                archive.addData(data.back(), name);
             }
         }
         EXPECT_FALSE(QFile::exists(archivePath)) << "the archive appears only when complete";
@@ -170,7 +170,7 @@ protected:
         const QString path = m_dir.filePath(QStringLiteral("a.zip"));
         TEncryptedZipFile archive(password);
         archive.open(path, ZipFile::OpenMode::Write);
-        archive.add(data, QStringLiteral("data.bin"));
+        archive.addData(data, QStringLiteral("data.bin"));
         archive.close();
         return path;
     }
@@ -253,7 +253,7 @@ TEST_F(ZipArchive, FailedWriteLeavesNoArchive)
         // like a file that grows while it is archived: the entry is spoilt.
         TEncryptedZipFile archive(QStringLiteral("pw"));
         archive.open(path, ZipFile::OpenMode::Write);
-        archive.add(QByteArray("first"), QStringLiteral("first.txt"));
+        archive.addData(QByteArray("first"), QStringLiteral("first.txt"));
         EXPECT_THROW(archive.add(QStringLiteral("/proc/self/status"), QStringLiteral("status")), ZipError);
         EXPECT_THROW(archive.close(), ZipError);
     }
@@ -262,7 +262,7 @@ TEST_F(ZipArchive, FailedWriteLeavesNoArchive)
         // Dropped without close: discarded as well.
         TEncryptedZipFile archive(QStringLiteral("pw"));
         archive.open(path, ZipFile::OpenMode::Write);
-        archive.add(QByteArray("first"), QStringLiteral("first.txt"));
+        archive.addData(QByteArray("first"), QStringLiteral("first.txt"));
     }
     EXPECT_EQ(test::readFile(path), QByteArray("older archive"));
     EXPECT_EQ(test::folderEntries(m_dir.path()), QStringList { QStringLiteral("a.zip") });
@@ -271,7 +271,7 @@ TEST_F(ZipArchive, FailedWriteLeavesNoArchive)
         TEncryptedZipFile archive(QStringLiteral("pw"));
         archive.open(path, ZipFile::OpenMode::Write);
         EXPECT_THROW(archive.add(m_dir.filePath(QStringLiteral("missing.bak"))), ZipError);
-        archive.add(QByteArray("first"), QStringLiteral("first.txt"));
+        archive.addData(QByteArray("first"), QStringLiteral("first.txt"));
         archive.close();
     }
     TEncryptedZipFile archive(QStringLiteral("pw"));

@@ -53,9 +53,9 @@ TEST(Zip64, EntryLargerThanFourGiBRoundTripsAndOpensInPython)
     {
         TEncryptedZipFile archive(QStringLiteral("pw"));
         archive.open(archivePath, ZipFile::OpenMode::Write);
-        archive.add(QByteArray("small entry before"), QStringLiteral("a.txt"));
+        archive.addData(QByteArray("small entry before"), QStringLiteral("a.txt"));
         archive.add(source);
-        archive.add(QByteArray("small entry after the big one"), QStringLiteral("z.txt"));
+        archive.addData(QByteArray("small entry after the big one"), QStringLiteral("z.txt"));
         archive.close();
     }
     ::unlink(QFile::encodeName(source).constData());
