@@ -509,7 +509,7 @@ void DataWindow::openRow(GridPage& page)
     m_host.OpenDbObject(page.decl.openTable, QUuid::fromString(id.toString()));
 }
 
-void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName)
+void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName, const QString& tableKeyColumn)
 {
     DeleteCallbacks callbacks;
     callbacks.confirm = [this] { return Dialogs::instance().question(this, kDeleteQuestion, true) == Answer::Yes; };
@@ -527,7 +527,8 @@ void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName)
         }
     };
     page.grid->commitEditor();
-    DeleteRowCascade(*page.dataSet, page.decl.keyField, tableName, page.decl.keyColumn, callbacks);
+    DeleteRowCascade(*page.dataSet, page.decl.keyField, tableName,
+                     tableKeyColumn.isEmpty() ? page.decl.keyColumn : tableKeyColumn, callbacks);
 }
 
 void DataWindow::releaseWithoutCloseQuery()

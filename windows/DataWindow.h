@@ -145,7 +145,9 @@ public:
     void sortByColumn(GridPage& page, int column);             // title click
     void exportCsv(GridPage& page);                            // the CSV button
     void openRow(GridPage& page);                              // double-click, Enter, Open
-    [[noreturn]] void deleteRowCascade(GridPage& page, const QString& tableName);
+    // The confirmed cascading delete; the table's key column defaults to the grid's keyColumn.
+    [[noreturn]] void deleteRowCascade(GridPage& page, const QString& tableName,
+                                       const QString& tableKeyColumn = QString());
     // Destroys the window without its close query (pending edits are dropped).
     void releaseWithoutCloseQuery();
     // Step of closing: posts pending rows; false when a post failed.

@@ -547,7 +547,7 @@ void DataSet::rereadRow(int row, const QVariant& key)
     // The view computes some columns; read this one row again to show them.
     // A row that no longer matches the grid's condition keeps what was written.
     try {
-        Statement reread(m_connection, QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?")
+        Statement reread(m_connection, QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?")
                                            .arg(withoutTerminator(m_sql), SqlBracket(m_fields[size_t(keyField)].name)));
         reread.bind(1, key);
         if (reread.step() && reread.columnCount() == m_queryFieldCount) {
