@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "windows/core/FieldValue.h"
+
+namespace kestrum {
+
+class DataSet;
+
+// One column of a grid as the window declares it.
+struct GridColumn {
+    QString field;
+    QString title;       // default: the field name
+    int width = 0;       // design width; auto-size replaces it
+    bool visible = true;
+    bool readOnly = false;
+    FieldKind kind = FieldKind::Auto;
+    QStringList pickList;        // fixed suggestions for the editor
+    QString pickListConfig;      // CONFIG name whose VALUE (split at ';') gives the suggestions
+    int dropDownRows = 7;
+    QString displayFormat;       // "#,##0.00 EUR"
+    QString editFormat;          // "#,##0.00"
+    bool localAmount = false;    // display "#,##0.00 " + local currency, edit "#,##0.00"
+
+    GridColumn(const char16_t* fieldName) : field(QString::fromUtf16(fieldName)) {}
+    GridColumn(const QString& fieldName) : field(fieldName) {}
+    QString caption() const { return title.isEmpty() ? field : title; }
+};
+
+// Sort state of a grid: whether its SQL was built once, the column to order
+// by (empty for the composite default order) and the direction.
+struct SortState {
+    bool init = false;
+    QString order;
+    bool asc = true;
+};
+
+// What a grid's SQL is made of; BuildGridQuery puts the pieces together.
+struct GridQuery {
+    QString select;                        // "select * from vw_PAYMENT "
+    std::function<QString()> parentWhere;  // "where ARTIST_ID = '{...}' ", or empty
+    QString afterSearch;                   // a condition that follows the search ("and IS_ARTIST = 1 ")
+    QString defaultOrder;                  // column of the first build, empty for a composite order
+    // The order clause for a column (empty: the composite default) and "asc"/"desc";
+    // unset means "order by <column> <dir>".
+    std::function<QString(const QString& column, const QString& dir)> orderClause;
+};
+
+QString BuildGridQuery(const GridQuery& query, SortState& sort, const QString& searchText,
+                       const QString& searchFilter);
+
+// The "|"-joined searchable fields of a grid: every column whose field is
+// missing from the data set or is a data field, except names starting "__".
+QString SearchableFields(const QList<GridColumn>& columns, const DataSet* dataSet);
+QString GridSearchFilter(const QString& searchText, const QList<GridColumn>& columns, const DataSet* dataSet);
+
+} // namespace kestrum
