@@ -171,8 +171,10 @@ int run(QStringList args)
 
     report("vw_ARTIST, one mandator", view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
            readAll(connection, baseRows(mid, true, true, true), mandator, repeat));
-    // With one mandator the base rows are whole tables: the cheapest read.
-    if (size.mandators == 1 || GetScalar(connection, QStringLiteral("SELECT count(*) FROM MANDATOR")).toInt() == 1) {
+    // When the mandator holds every artist its base rows are whole tables,
+    // and a scan of those is the cheapest read there is.
+    if (GetScalar(connection, QStringLiteral("SELECT count(*) FROM ARTIST WHERE MANDATOR_ID <> '%1'").arg(mandator))
+            .toInt() == 0) {
         QStringList scans;
         for (const char* table : {"ARTIST", "ARTIST_EVENT", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "UPLOAD",
                                   "PAYMENT"})
@@ -195,6 +197,9 @@ int run(QStringList args)
     report("vw_COMMISSION, one commission (own rows)", one, readAll(connection, commissionRows(), commission, repeat));
     report("vw_COMMISSION, one commission (artist rows)", one,
            readAll(connection, baseRows(aid, false, true, true), artist, repeat));
+    // Compiling the view's statement is part of every read above.
+    report("vw_COMMISSION, preparing and finding nothing", view("SELECT * FROM vw_COMMISSION WHERE ID = ?", QString()),
+           readAll(connection, commissionRows(), QString(), repeat));
     report("vw_CONFIG, all", view("SELECT * FROM vw_CONFIG", QString()),
            readAll(connection, {QStringLiteral("SELECT * FROM CONFIG")}, QString(), repeat));
     return 0;
