@@ -136,6 +136,18 @@ TEST(CommissionScript, BothMatchingCopiesAreEqual)
     const QString second = parts.at(2).left(parts.at(2).indexOf(QStringLiteral(")) s\n")));
     EXPECT_GT(first.size(), 1000);
     EXPECT_EQ(first, second);
+
+    // The column lists match too, but for where ARTIST_ID comes from.
+    const qsizetype secondPart = script.indexOf(QStringLiteral("\nUNION ALL\nSELECT "));
+    ASSERT_GT(secondPart, 0);
+    const auto columnList = [&](qsizetype from) {
+        const qsizetype start = script.indexOf(QStringLiteral("SELECT a.MANDATOR_ID"), from);
+        return script.mid(start, script.indexOf(QStringLiteral("\nFROM "), start) - start);
+    };
+    QString firstColumns = columnList(0);
+    firstColumns.replace(QStringLiteral("a.ID AS ARTIST_ID"), QStringLiteral("c.ARTIST_ID"));
+    EXPECT_GT(firstColumns.size(), 1000);
+    EXPECT_EQ(firstColumns, columnList(secondPart));
 }
 
 // The command-line tool opens the database the way the program does and so
