@@ -1,6 +1,14 @@
 // Times the reads of the computed views on a large generated book, each
 // against a plain read of the base rows the view covers. Not a test: the
 // figures are for people, nothing here asserts a time.
+//
+//   bench_views [--db FILE] [--regenerate] [--repeat N]
+//               [--mandators N] [--artists N] [--artist-events N] [--commissions N]
+//               [--events N] [--quotes N] [--uploads N] [--payments N] [--seed N]
+//   bench_views --db FILE --views-only      re-create the views of FILE and stop
+//   bench_views --db FILE --query SQL       time one query
+//
+// Without --regenerate an existing FILE is reused with this build's views.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
