@@ -1,19 +1,22 @@
 DROP VIEW IF EXISTS vw_COMMISSION;
 -- Payments of an artist pay that artist's priced quote lines oldest first,
 -- across all of the artist's commissions, so a commission's PAY_STATUS needs
--- the whole (artist, currency) history. The matching is computed once per
--- artist (the scalar subquery handed to json_each, which SQLite evaluates
--- once for each row of the driving artist), and json_each then yields one
--- row per commission of that artist. This keeps reads for one mandator, one
--- artist or one commission proportional to the rows of the artists read,
--- where a plain per-commission subquery would redo the artist's history for
--- every commission. ARTIST_ID is taken from the artist and the commission is
--- joined by its ID only, so that the planner drives a read by artist or
--- mandator from ARTIST and never runs the matching once per commission.
+-- the whole (artist, currency) history. The matching runs once per artist:
+-- the scalar subquery handed to json_each is evaluated once for each row of
+-- the driving artist, and json_each then yields one row per commission of
+-- that artist, whose row is found by its ID. CROSS JOIN fixes that order
+-- (artist, matching, commission); left to itself the planner may start from
+-- the commissions and redo the matching for every one of them.
+--
+-- Reads by MANDATOR_ID or ARTIST_ID reach the artist through its index (the
+-- ARTIST_ID filter via c.ARTIST_ID = a.ID). A read by ID reaches it through
+-- the last join term: SQLite puts the filtered ID into the subquery there, so
+-- only the commission's own artist is matched. Otherwise that term is always
+-- true.
 --
 -- The second part lists the commissions without an artist; they form one
--- group of their own. Its matching text is a copy of the first part's (a
--- test keeps the two equal): SQLite cannot share a correlated subquery.
+-- group of their own. Its text is a copy of the first part's (a test keeps
+-- the two equal): SQLite cannot share a correlated subquery.
 --
 -- Money: every sum and difference is rounded to four decimals before it is
 -- compared, so that 0.1 + 0.2 settles against 0.3 exactly.
@@ -22,7 +25,7 @@ SELECT a.MANDATOR_ID,
        a.IS_ARTIST,
        a.NAME AS ARTIST_NAME,
        c.ID,
-       a.ID AS ARTIST_ID,
+       c.ARTIST_ID,
        c.NAME,
        c.FOLDER,
        (c.NAME || CASE WHEN a.IS_ARTIST = 1 THEN ' by ' ELSE ' for ' END || a.NAME) COLLATE NOCASE AS PROJECT_NAME,
@@ -63,7 +66,7 @@ SELECT a.MANDATOR_ID,
           FROM COMMISSION_EVENT e JOIN UPLOAD u ON u.EVENT_ID = e.ID
          WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'upload c') COLLATE NOCASE AS UPLOAD_C
 FROM ARTIST a
-JOIN json_each((
+CROSS JOIN json_each((
     WITH
     -- One row stream per artist: the quote lines (one per quote event,
     -- currency and free flag, so a discount entered on the same event in the
@@ -176,7 +179,10 @@ JOIN json_each((
     SELECT json_group_object(COMMISSION_ID, PAY_STATUS)
       FROM (SELECT COMMISSION_ID, PAY_STATUS FROM Joined GROUP BY COMMISSION_ID)
 )) s
-JOIN COMMISSION c ON c.ID = s.key AND a.ID = +c.ARTIST_ID
+CROSS JOIN COMMISSION c
+WHERE c.ID = s.key
+  AND c.ARTIST_ID = a.ID
+  AND a.ID = (SELECT k.ARTIST_ID FROM COMMISSION k WHERE k.ID = c.ID)
 UNION ALL
 SELECT a.MANDATOR_ID,
        a.IS_ARTIST,
@@ -225,7 +231,7 @@ SELECT a.MANDATOR_ID,
 FROM (SELECT CAST(NULL AS TEXT) AS ID, CAST(NULL AS TEXT) AS MANDATOR_ID,
              CAST(NULL AS TEXT) COLLATE NOCASE AS NAME, CAST(NULL AS INTEGER) AS IS_ARTIST
        WHERE EXISTS (SELECT 1 FROM COMMISSION WHERE ARTIST_ID IS NULL)) a
-JOIN json_each((
+CROSS JOIN json_each((
     WITH
     -- One row stream per artist: the quote lines (one per quote event,
     -- currency and free flag, so a discount entered on the same event in the
@@ -338,4 +344,6 @@ JOIN json_each((
     SELECT json_group_object(COMMISSION_ID, PAY_STATUS)
       FROM (SELECT COMMISSION_ID, PAY_STATUS FROM Joined GROUP BY COMMISSION_ID)
 )) s
-JOIN COMMISSION c ON c.ID = s.key AND +c.ARTIST_ID IS NULL;
+CROSS JOIN COMMISSION c
+WHERE c.ID = s.key
+  AND c.ARTIST_ID IS NULL;

@@ -46,6 +46,11 @@ struct PayCase {
     const char* artistPayStatus;
 };
 
+void PrintTo(const PayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::vector<PayCase>& payCases()
 {
     static const std::vector<PayCase> cases = {

@@ -29,6 +29,11 @@ struct ArtCase {
     int running; // COMMISSION_RUNNING of an artist with only this commission
 };
 
+void PrintTo(const ArtCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::vector<ArtCase>& artCases()
 {
     static const std::vector<ArtCase> cases = {
@@ -103,6 +108,11 @@ struct ArtistCase {
     std::vector<Event> events;
     const char* status;
 };
+
+void PrintTo(const ArtistCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::vector<ArtistCase>& artistCases()
 {

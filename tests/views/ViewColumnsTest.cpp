@@ -25,6 +25,11 @@ struct ShapeCase {
     const char* columns;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.view;
+}
+
 class ViewShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ViewShape, ColumnsInOrder)
@@ -130,22 +135,21 @@ TEST(ComputedTexts, CompareWithoutLetterCase)
 TEST(CommissionScript, BothMatchingCopiesAreEqual)
 {
     const QString script = resourceText(QStringLiteral("sql/VW_COMMISSION.sql"));
-    const QStringList parts = script.split(QStringLiteral("JOIN json_each(("));
+    const QStringList parts = script.split(QStringLiteral("CROSS JOIN json_each(("));
     ASSERT_EQ(parts.size(), 3);
     const QString first = parts.at(1).left(parts.at(1).indexOf(QStringLiteral(")) s\n")));
     const QString second = parts.at(2).left(parts.at(2).indexOf(QStringLiteral(")) s\n")));
     EXPECT_GT(first.size(), 1000);
     EXPECT_EQ(first, second);
 
-    // The column lists match too, but for where ARTIST_ID comes from.
+    // The column lists match too.
     const qsizetype secondPart = script.indexOf(QStringLiteral("\nUNION ALL\nSELECT "));
     ASSERT_GT(secondPart, 0);
     const auto columnList = [&](qsizetype from) {
         const qsizetype start = script.indexOf(QStringLiteral("SELECT a.MANDATOR_ID"), from);
         return script.mid(start, script.indexOf(QStringLiteral("\nFROM "), start) - start);
     };
-    QString firstColumns = columnList(0);
-    firstColumns.replace(QStringLiteral("a.ID AS ARTIST_ID"), QStringLiteral("c.ARTIST_ID"));
+    const QString firstColumns = columnList(0);
     EXPECT_GT(firstColumns.size(), 1000);
     EXPECT_EQ(firstColumns, columnList(secondPart));
 }
@@ -238,45 +242,69 @@ TEST(GeneratedBook, ViewsAgree)
 
 namespace {
 
-// The loops of the first (artist) part of vw_COMMISSION for a filtered read:
-// the direct children of the compound's left-most part in the query plan.
-QStringList artistPartLoops(Connection& connection, const QString& where)
+// The loops of the first (artist) part of vw_COMMISSION for a read: the
+// siblings of the first json_each loop in the query plan.
+std::string artistPartLoops(Connection& connection, const QString& whereAndOrder)
 {
-    const auto plan = GetTable(connection, QStringLiteral("explain query plan select * from vw_COMMISSION where ") + where);
-    QString armId;
+    const auto plan = GetTable(connection, QStringLiteral("explain query plan select * from vw_COMMISSION ") +
+                                               whereAndOrder);
+    QString parent;
+    for (int row = 0; row < plan->rowCount() && parent.isEmpty(); ++row) {
+        if (plan->value(row, QStringLiteral("detail")).toString().startsWith(u"SCAN s VIRTUAL TABLE"))
+            parent = plan->value(row, QStringLiteral("parent")).toString();
+    }
     QStringList loops;
     for (int row = 0; row < plan->rowCount(); ++row) {
         const QString detail = plan->value(row, QStringLiteral("detail")).toString();
-        if (armId.isEmpty() && detail == u"LEFT-MOST SUBQUERY")
-            armId = plan->value(row, QStringLiteral("id")).toString();
-        else if (!armId.isEmpty() && plan->value(row, QStringLiteral("parent")).toString() == armId &&
-                 !detail.startsWith(u"CORRELATED"))
+        if (plan->value(row, QStringLiteral("parent")).toString() == parent &&
+            (detail.startsWith(u"SCAN") || detail.startsWith(u"SEARCH")))
             loops << detail;
     }
-    return loops;
+    return loops.join(u';').toStdString();
+}
+
+struct PlanCase {
+    const char* read;
+    const char* loops;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os)
+{
+    *os << c.read;
 }
 
 } // namespace
 
-// The matching runs once per artist only while the planner starts from the
-// artist (or from the one commission asked for) and reaches the commissions
-// through the matching's result; a plan that walks the artist's commissions
-// first would redo the matching for each of them.
-TEST(CommissionPlan, StartsFromTheArtistOrTheCommission)
+// The matching runs once per artist only while every read starts from the
+// artist and reaches the commissions through the matching's result; a plan
+// that walks the commissions first would redo the matching for each of them.
+class CommissionPlan : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(CommissionPlan, StartsFromTheArtist)
 {
     BookBuilder book;
-    const QString key = QStringLiteral("'{00000000-0000-0000-0000-000000000001}'");
-    const QStringList byArtist = artistPartLoops(book.connection(), QStringLiteral("ARTIST_ID = ") + key);
-    const QStringList byMandator = artistPartLoops(book.connection(), QStringLiteral("MANDATOR_ID = ") + key);
-    const QStringList byId = artistPartLoops(book.connection(), QStringLiteral("ID = ") + key);
-
-    EXPECT_EQ(byArtist.join(u';').toStdString(),
-              "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-              "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)");
-    EXPECT_EQ(byMandator.join(u';').toStdString(),
-              "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-              "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)");
-    EXPECT_EQ(byId.join(u';').toStdString(),
-              "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?);"
-              "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:");
+    EXPECT_EQ(artistPartLoops(book.connection(), QString::fromLatin1(GetParam().read)), GetParam().loops);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, CommissionPlan,
+    ::testing::Values(
+        PlanCase{"where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"where ARTIST_ID = ?",
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' and lower(PROJECT_NAME) like '%a%'",
+                 "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"where ID = '{00000000-0000-0000-0000-000000000001}'",
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"where ID = ?",
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"", "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"where NAME like 'x%' order by START_DATE",
+                 "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::to_string(info.index); });
