@@ -1,6 +1,8 @@
 // Shape of the twelve views, the simple computed columns, and agreement
 // between the views, the command-line tool and the two copies of the
 // payment matching.
+#include <sqlite3.h>
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -308,3 +310,38 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"where NAME like 'x%' order by START_DATE",
                  "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::to_string(info.index); });
+
+// The data sets write edits back into the base table of a view's columns,
+// which they learn from the engine's column metadata: the columns of the
+// base table must come straight from it, the computed ones from nowhere.
+TEST(ColumnOrigins, BaseColumnsComeFromTheirTables)
+{
+    if (sqlite3_compileoption_used("ENABLE_COLUMN_METADATA") == 0)
+        GTEST_SKIP() << "the engine has no column metadata";
+    BookBuilder book;
+    const auto origins = [&](const char* view) {
+        Statement statement(book.connection(), QStringLiteral("select * from %1").arg(QLatin1String(view)));
+        QStringList list;
+        for (int c = 0; c < statement.columnCount(); ++c) {
+            const char* table = sqlite3_column_table_name(statement.handle(), c);
+            const char* column = sqlite3_column_origin_name(statement.handle(), c);
+            list << statement.columnName(c) + u'=' +
+                        (table ? QString::fromUtf8(table) + u'.' + QString::fromUtf8(column) : QStringLiteral("-"));
+        }
+        return list.join(u' ').toStdString();
+    };
+    EXPECT_EQ(origins("vw_COMMISSION"),
+              "MANDATOR_ID=- IS_ARTIST=- ARTIST_NAME=- ID=COMMISSION.ID "
+              "ARTIST_ID=COMMISSION.ARTIST_ID NAME=COMMISSION.NAME FOLDER=COMMISSION.FOLDER PROJECT_NAME=- "
+              "START_DATE=- END_DATE=- ART_STATUS=- PAY_STATUS=- AMOUNT_LOCAL=- UPLOAD_A=- UPLOAD_C=-");
+    const std::string artistColumns = "ID=ARTIST.ID MANDATOR_ID=ARTIST.MANDATOR_ID NAME=ARTIST.NAME "
+                                      "IS_ARTIST=ARTIST.IS_ARTIST STATUS=- ";
+    EXPECT_EQ(origins("vw_ARTIST").substr(0, artistColumns.size()), artistColumns);
+    EXPECT_EQ(origins("vw_PAYMENT"),
+              "MANDATOR_ID=ARTIST.MANDATOR_ID IS_ARTIST=ARTIST.IS_ARTIST ARTIST_NAME=ARTIST.NAME ID=PAYMENT.ID "
+              "ARTIST_ID=PAYMENT.ARTIST_ID DATE=PAYMENT.DATE AMOUNT=PAYMENT.AMOUNT CURRENCY=PAYMENT.CURRENCY "
+              "AMOUNT_LOCAL=PAYMENT.AMOUNT_LOCAL AMOUNT_VERIFIED=PAYMENT.AMOUNT_VERIFIED PAYPROV=PAYMENT.PAYPROV "
+              "ANNOTATION=PAYMENT.ANNOTATION ARTIST_OR_CLIENT_NAME=-");
+    EXPECT_EQ(origins("vw_CONFIG"),
+              "NAME=CONFIG.NAME VALUE=CONFIG.VALUE HIDDEN=CONFIG.HIDDEN READ_ONLY=CONFIG.READ_ONLY HELP_TEXT=-");
+}
