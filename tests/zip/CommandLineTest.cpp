@@ -80,4 +80,26 @@ TEST(ZipCommands, WrongOrMissingPasswordExitsWithTheMessage)
     EXPECT_EQ(test::folderEntries(out), QStringList { QStringLiteral("a.bak") });
 }
 
+TEST(ZipCommands, PasswordAskedForButEmptyWritesNothing)
+{
+    // An empty standard input or an empty variable behind --password must not
+    // quietly give an unencrypted archive.
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(QStringLiteral("a.bak")), test::sampleData(500));
+    const QString archive = dir.filePath(QStringLiteral("x.zip"));
+    const QString source = dir.filePath(QStringLiteral("a.bak"));
+    struct Case {
+        QString password;
+        QByteArray input;
+    };
+    for (const Case& c : { Case { QStringLiteral("-"), {} }, Case { QStringLiteral("-"), "\n" }, Case { QString(), {} } }) {
+        SCOPED_TRACE(c.password.toStdString() + "/" + c.input.toStdString());
+        const test::ProcessResult zipped =
+            ctl({ QStringLiteral("zip"), QStringLiteral("--password"), c.password, archive, source }, c.input);
+        EXPECT_NE(zipped.exitCode, 0);
+        EXPECT_EQ(zipped.err.trimmed(), QByteArray("no password"));
+        EXPECT_EQ(test::folderEntries(dir.path()), QStringList { QStringLiteral("a.bak") });
+    }
+}
+
 #endif
