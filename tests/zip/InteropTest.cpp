@@ -192,3 +192,38 @@ TEST_F(Interop, PlainArchivesBothWays)
     ours.extractAll(out);
     expectExtracted(out);
 }
+
+TEST_F(Interop, PythonArchivesOpenHere)
+{
+    // Python's zipfile writes no encryption; written to a pipe it streams its
+    // entries behind data descriptors (bit 3), stored ones included.
+    const char* const pythonWriter = R"(
+import io, sys, zipfile
+class Pipe(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def write(self, b): return self.f.write(b)
+folder = sys.argv[2]
+with open(sys.argv[1], 'wb') as raw, zipfile.ZipFile(Pipe(raw), 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in sys.argv[3:]:
+        info = zipfile.ZipInfo(name)
+        info.compress_type = zipfile.ZIP_STORED if name == 'one.bin' else zipfile.ZIP_DEFLATED
+        with z.open(info, 'w') as f:
+            f.write(open(folder + '/' + name, 'rb').read())
+)";
+    const QString archivePath = m_dir.filePath(QStringLiteral("python.zip"));
+    const test::ProcessResult python = test::run(
+        tool("python3"), QStringList { QStringLiteral("-c"), QString::fromUtf8(pythonWriter), archivePath, m_dir.path() } + fileNames());
+    ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
+
+    TEncryptedZipFile archive(QStringLiteral("any"));
+    archive.open(archivePath, ZipFile::OpenMode::Read);
+    ASSERT_EQ(archive.count(), static_cast<qsizetype>(m_files.size()));
+    for (qsizetype i = 0; i < archive.count(); ++i) {
+        EXPECT_TRUE(archive.fileInfo(i).flag & ZipEntryHeader::FlagDataDescriptor);
+        EXPECT_FALSE(archive.fileInfo(i).isEncrypted());
+    }
+    const QString out = m_dir.filePath(QStringLiteral("ours-out"));
+    archive.extractAll(out);
+    expectExtracted(out);
+}
