@@ -31,6 +31,12 @@ grep -q "no such table: NOPE" "$home/err" || fail "error text: $(cat "$home/err"
 if "$ctl" sql --db "$home/none.db" "select 1" 2>/dev/null; then fail "sql on a missing file succeeded"; fi
 [ ! -e "$home/none.db" ] || fail "sql created a database"
 
+: >"$home/empty.db"
+if "$ctl" sql --db "$home/empty.db" "select 1" 2>"$home/err"; then fail "sql on an empty file succeeded"; fi
+grep -q "is not a database" "$home/err" || fail "empty-file text: $(cat "$home/err")"
+[ ! -s "$home/empty.db" ] || fail "sql wrote a database into an empty file"
+if ls "$home"/empty.db-* >/dev/null 2>&1; then fail "sql left journal files beside an empty file"; fi
+
 other="$home/fresh"
 if HOME="$other" "$ctl" sql "select 1" 2>/dev/null; then fail "sql without a database succeeded"; fi
 [ ! -e "$other/KESTRUM2" ] || fail "sql created the user folder"

@@ -40,8 +40,13 @@ int runSql(const QStringList& arguments)
     // Only reads the path: this command never creates folders or a database.
     if (file.isEmpty())
         file = UserDirectoryPath() + QStringLiteral("/Data/kestrum2.db");
-    if (!QFileInfo(file).isFile())
+    const QFileInfo info(file);
+    if (!info.isFile())
         throw Error(QStringLiteral("The database %1 does not exist.").arg(file));
+    // Opening switches the file to WAL, which would turn an empty file into a
+    // database of its own.
+    if (info.size() == 0)
+        throw Error(QStringLiteral("%1 is not a database.").arg(file));
 
     Connection connection;
     ConnectWithString(connection, QStringLiteral("Provider=SQLite3;Application Name=kestrum2ctl;Data Source=") +
