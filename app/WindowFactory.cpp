@@ -24,7 +24,10 @@ const RecordWindowFactory* recordWindowFactory(const QString& tableName)
 
 void registerRecordWindow(const QString& tableName, RecordWindowFactory factory)
 {
-    factories()[tableName] = std::move(factory);
+    if (factory)
+        factories()[tableName] = std::move(factory);
+    else
+        factories().erase(tableName);
 }
 
 const QStringList& recordWindowKinds()
