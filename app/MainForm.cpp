@@ -401,8 +401,8 @@ void MainForm::Timer1Timer()
 
 void MainForm::activateFromSecondInstance()
 {
-    if (isMinimized())
-        showMaximized();
+    // Restored to the state it had before it was minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
