@@ -39,6 +39,8 @@ public:
     void followDataSet();
     // Appends a row and takes the focus.
     void appendRow();
+    // Stores the text of an open cell editor in the row and closes the editor.
+    void commitEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

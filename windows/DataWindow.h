@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QEvent>
 #include <QMap>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 #include "windows/core/DataSet.h"
 #include "windows/core/GridSpec.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -132,6 +134,7 @@ public:
     // The first grid stays disabled until the window has been shown once.
     void finishInit();
 
+    QString buildQuery(GridPage& page, const QString& searchText); // the grid's SQL text
     void reloadGrid(GridPage& page, const QString& searchText); // new SQL, reopen
     void refreshGrid(GridPage& page);                          // requery keeping the row, auto-size
     void sortByColumn(GridPage& page, int column);             // title click
@@ -179,6 +182,11 @@ private:
     QTimer* m_timer2 = nullptr;
     bool m_escapeClose = false; // an unconsumed Escape asked to close
     bool m_released = false;
+    struct {
+        const QKeyEvent* event = nullptr;
+        quint64 timestamp = 0;
+        QEvent::Type type = QEvent::None;
+    } m_lastKey;
 };
 
 } // namespace kestrum

@@ -131,7 +131,6 @@ signals:
     void stateChanged(kestrum::DataSetState state);
 
 private:
-    void readFields(struct sqlite3_stmt* stmt);
     std::vector<QVariantList> runQuery(const QString& sql, const QVariantList& params, bool describe);
     void insertAt(int row);
     void dropInsertedRow();
@@ -150,6 +149,10 @@ private:
     std::vector<FieldInfo> m_fields;
     int m_queryFieldCount = 0;
     std::vector<CalcFunction> m_calcFunctions;
+    QStringList m_calcNames;
+    std::vector<FieldInfo> m_pendingFields;
+    int m_pendingQueryFieldCount = 0;
+    int m_rowBeforeInsert = -1;
     QStringList m_readOnlyMarks;
     std::vector<std::pair<QString, FieldKind>> m_kindMarks;
     std::vector<QVariantList> m_rows;

@@ -27,6 +27,7 @@ public:
 
 // "<window>.<data set>:<key field>:<key value>".
 QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName);
+QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName, int row); // of any row
 // Silent abort when the current row was deleted (a deleted row is never edited).
 void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName);
 

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "common/EditableRow.h"
+#include "support/TestDatabase.h"
+#include "windows/core/DataSet.h"
+
+using namespace kestrum;
+
+namespace {
+
+// A view with a computed column, to see that a post refreshes it.
+void createArtistView(fixture::TestDatabase& db)
+{
+    ExecSql(db.connection(), QStringLiteral("DROP VIEW vw_ARTIST; CREATE VIEW vw_ARTIST AS SELECT a.*, "
+                                            "upper(a.NAME) || '!' AS SHOUT, m.NAME AS MANDATOR_NAME "
+                                            "FROM ARTIST a JOIN MANDATOR m ON m.ID = a.MANDATOR_ID"));
+}
+
+// What a save rule sees: only the editable-row interface.
+void trimName(EditableRow& row)
+{
+    row.setValue(QStringLiteral("NAME"), row.value(QStringLiteral("NAME")).toString().trimmed());
+}
+
+struct ArtistGrid {
+    explicit ArtistGrid(fixture::TestDatabase& db) : set(db.connection(), QStringLiteral("ttArtist"))
+    {
+        createArtistView(db);
+        mandator = db.addMandator(QStringLiteral("Books"));
+        set.setOwnerName(QStringLiteral("ArtistForm"));
+        set.setBaseTable(QStringLiteral("ARTIST"));
+        set.setSql(QStringLiteral("select * from vw_ARTIST where MANDATOR_ID = '%1' order by NAME").arg(mandator));
+        set.newRecord = [this](DataSet& ds) {
+            ds.setValue(QStringLiteral("MANDATOR_ID"), mandator);
+            ds.setValue(QStringLiteral("IS_ARTIST"), 1);
+        };
+    }
+    QString mandator;
+    DataSet set;
+};
+
+} // namespace
+
+TEST(DataSet, FieldsOfOtherTablesAndComputedColumnsAreReadOnly)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    grid.set.open();
+    const auto readOnly = [&](const char* name) {
+        return grid.set.field(grid.set.fieldIndex(QLatin1String(name))).readOnly;
+    };
+    EXPECT_FALSE(readOnly("NAME"));
+    EXPECT_FALSE(readOnly("IS_ARTIST"));
+    EXPECT_TRUE(readOnly("SHOUT"));
+    EXPECT_TRUE(readOnly("MANDATOR_NAME")); // a column of MANDATOR, not of ARTIST
+    grid.set.setFieldReadOnly(QStringLiteral("IS_ARTIST"));
+    EXPECT_TRUE(readOnly("IS_ARTIST"));
+    EXPECT_EQ(grid.set.field(grid.set.fieldIndex(QStringLiteral("IS_ARTIST"))).kind, FieldKind::Integer);
+}
+
+TEST(DataSet, InsertPostsOwnColumnsAndRereadsComputedOnes)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    grid.set.beforePost = [](DataSet& ds) { trimName(ds); };
+    grid.set.open();
+    EXPECT_EQ(grid.set.rowCount(), 0);
+
+    grid.set.append();
+    EXPECT_EQ(grid.set.state(), DataSetState::Insert);
+    EXPECT_FALSE(grid.set.isModified()); // defaults from NewRecord do not count
+    grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QStringLiteral("  Ann  "));
+    grid.set.post();
+
+    EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("NAME")).toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("SHOUT")).toString(), QStringLiteral("ANN!"));
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("MANDATOR_NAME")).toString(), QStringLiteral("Books"));
+    const QString id = grid.set.fieldValue(QStringLiteral("ID")).toString();
+    EXPECT_TRUE(id.startsWith(u'{')); // the column default made the key
+    EXPECT_EQ(db.scalar(QStringLiteral("select NAME from ARTIST where ID = '%1'").arg(id)).toString(), QStringLiteral("Ann"));
+}
+
+TEST(DataSet, EditWritesOnlyChangedColumnsByKey)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    const QString ann = db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    db.addArtist(grid.mandator, QStringLiteral("Bob"));
+    grid.set.open();
+    // Someone else changes IS_ARTIST meanwhile; our edit of NAME must not undo it.
+    ExecSql(db.connection(), QStringLiteral("update ARTIST set IS_ARTIST = 0 where ID = '%1'").arg(ann));
+    grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QStringLiteral("Anna"));
+    EXPECT_EQ(grid.set.state(), DataSetState::Edit);
+    EXPECT_EQ(grid.set.valueBeforeEdit(QStringLiteral("NAME")).toString(), QStringLiteral("Ann"));
+    grid.set.next(); // leaving a changed row saves it
+    EXPECT_EQ(grid.set.currentRow(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select NAME || IS_ARTIST from ARTIST where ID = '%1'").arg(ann)).toString(),
+              QStringLiteral("Anna0"));
+    EXPECT_EQ(grid.set.value(0, QStringLiteral("SHOUT")).toString(), QStringLiteral("ANNA!"));
+}
+
+TEST(DataSet, FailedPostKeepsTheRowInItsState)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    db.addArtist(grid.mandator, QStringLiteral("Bob"));
+    grid.set.beforePost = [](DataSet& ds) {
+        if (ds.fieldValue(QStringLiteral("NAME")).toString().isEmpty())
+            throw Error(QStringLiteral("Name missing"));
+    };
+    grid.set.open();
+    grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QString());
+    EXPECT_THROW(grid.set.next(), Error);
+    EXPECT_EQ(grid.set.currentRow(), 0);
+    EXPECT_EQ(grid.set.state(), DataSetState::Edit);
+    // The engine's own refusal (a CHECK) also keeps the row.
+    grid.set.beforePost = nullptr;
+    grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QString(60, u'x'));
+    EXPECT_THROW(grid.set.post(), DatabaseError);
+    EXPECT_EQ(grid.set.state(), DataSetState::Edit);
+    grid.set.cancel();
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("NAME")).toString(), QStringLiteral("Ann"));
+}
+
+TEST(DataSet, UnchangedNewRowIsDroppedWhenLeft)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    db.addArtist(grid.mandator, QStringLiteral("Bob"));
+    grid.set.open();
+    grid.set.append();
+    EXPECT_EQ(grid.set.rowCount(), 3);
+    grid.set.prior();
+    EXPECT_EQ(grid.set.rowCount(), 2);
+    EXPECT_EQ(grid.set.currentRow(), 1);
+    EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST")).toInt(), 2);
+
+    grid.set.first();
+    grid.set.insert(); // at the cursor
+    EXPECT_EQ(grid.set.currentRow(), 0);
+    grid.set.cancel();
+    EXPECT_EQ(grid.set.rowCount(), 2);
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("NAME")).toString(), QStringLiteral("Ann"));
+}
+
+TEST(DataSet, HooksRunInOrderAndMayRefuse)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    db.addArtist(grid.mandator, QStringLiteral("Bob"));
+    QStringList calls;
+    grid.set.beforeScroll = [&](DataSet&) { calls.append(QStringLiteral("beforeScroll")); };
+    grid.set.afterScroll = [&](DataSet& ds) { calls.append(QStringLiteral("afterScroll %1").arg(ds.currentRow())); };
+    grid.set.beforeEdit = [&](DataSet&) {
+        calls.append(QStringLiteral("beforeEdit"));
+        throw SilentAbort();
+    };
+    grid.set.beforeInsert = [&](DataSet&) { throw SilentAbort(); };
+    grid.set.open();
+    grid.set.next();
+    EXPECT_THROW(grid.set.edit(), SilentAbort);
+    EXPECT_THROW(grid.set.append(), SilentAbort);
+    EXPECT_THROW(grid.set.deleteRow(), SilentAbort); // no delete hook: refused
+    EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+    EXPECT_EQ(grid.set.rowCount(), 2);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("afterScroll 0"), QStringLiteral("beforeScroll"),
+                                  QStringLiteral("afterScroll 1"), QStringLiteral("beforeEdit")}));
+}
+
+TEST(DataSet, UpdateOfARowDeletedElsewhereFails)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    const QString ann = db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    grid.set.open();
+    ExecSql(db.connection(), QStringLiteral("delete from ARTIST where ID = '%1'").arg(ann));
+    grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QStringLiteral("Anna"));
+    EXPECT_THROW(grid.set.post(), Error);
+    EXPECT_EQ(grid.set.state(), DataSetState::Edit);
+}
+
+TEST(DataSet, CalculatedFieldsAndLocate)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    db.addArtist(grid.mandator, QStringLiteral("Bob"));
+    grid.set.addCalculatedField(QStringLiteral("INITIAL"), FieldKind::Text, [](const DataSet& ds, int row) {
+        return QVariant(ds.value(row, QStringLiteral("NAME")).toString().left(1));
+    });
+    grid.set.open();
+    const int initial = grid.set.fieldIndex(QStringLiteral("INITIAL"));
+    ASSERT_GE(initial, 0);
+    EXPECT_TRUE(grid.set.field(initial).readOnly);
+    EXPECT_EQ(grid.set.value(1, initial).toString(), QStringLiteral("B"));
+    EXPECT_THROW(grid.set.setFieldByUser(initial, QStringLiteral("x")), Error);
+    EXPECT_TRUE(grid.set.locate(QStringLiteral("NAME"), QStringLiteral("Bob")));
+    EXPECT_EQ(grid.set.currentRow(), 1);
+    EXPECT_FALSE(grid.set.locate(QStringLiteral("NAME"), QStringLiteral("bob")));
+}
+
+TEST(DataSet, KeyOtherThanIdAndFailingQueryLeavesRowsAlone)
+{
+    fixture::TestDatabase db;
+    ExecSql(db.connection(), QStringLiteral("insert into CONFIG (NAME, VALUE) values ('A', '1'), ('B', '2')"));
+    DataSet set(db.connection(), QStringLiteral("ttConfig"));
+    set.setBaseTable(QStringLiteral("CONFIG"));
+    set.setKeyColumn(QStringLiteral("NAME"));
+    set.setSql(QStringLiteral("select NAME, VALUE from CONFIG order by NAME"));
+    set.open();
+    set.setFieldReadOnly(QStringLiteral("NAME"));
+    set.last();
+    set.setFieldByUser(set.fieldIndex(QStringLiteral("VALUE")), QStringLiteral("two"));
+    set.post();
+    EXPECT_EQ(db.scalar(QStringLiteral("select VALUE from CONFIG where NAME = 'B'")).toString(), QStringLiteral("two"));
+
+    set.setSql(QStringLiteral("select nonsense from CONFIG"));
+    EXPECT_THROW(set.requery(), DatabaseError);
+    EXPECT_EQ(set.rowCount(), 2);
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "support/TestDatabase.h"
+#include "windows/core/CsvExport.h"
+#include "windows/core/DataSet.h"
+#include "windows/core/RowOps.h"
+
+using namespace kestrum;
+
+namespace {
+
+struct Mandators {
+    explicit Mandators(fixture::TestDatabase& db, const QString& owner = QStringLiteral("DatabaseForm"))
+        : set(db.connection(), QStringLiteral("ttMandator"))
+    {
+        set.setOwnerName(owner);
+        set.setBaseTable(QStringLiteral("MANDATOR"));
+        set.setSql(QStringLiteral("select * from vw_MANDATOR order by NAME"));
+    }
+    DataSet set;
+};
+
+} // namespace
+
+TEST(RowCountText, CountsRows)
+{
+    fixture::TestDatabase db;
+    Mandators grid(db);
+    const QString expected[] = {QString(), QStringLiteral("1 row"), QStringLiteral("2 rows")};
+    for (int count = 0; count < 3; ++count) {
+        grid.set.open();
+        EXPECT_EQ(RowCountText(grid.set), expected[count]);
+        db.addMandator(QStringLiteral("M%1").arg(count));
+    }
+}
+
+TEST(RequeryKeepPosition, ReturnsToTheSameKey)
+{
+    fixture::TestDatabase db;
+    db.addMandator(QStringLiteral("B"));
+    const QString c = db.addMandator(QStringLiteral("C"));
+    Mandators grid(db);
+    grid.set.open();
+    grid.set.last();
+    db.addMandator(QStringLiteral("A")); // shifts C down by one
+    RequeryKeepPosition(grid.set, QStringLiteral("ID"));
+    EXPECT_EQ(grid.set.rowCount(), 3);
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("ID")).toString(), c);
+}
+
+TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
+{
+    fixture::TestDatabase db;
+    const QString books = db.addMandator(QStringLiteral("Books"));
+    const QString other = db.addMandator(QStringLiteral("Other"));
+    const QString last = db.addMandator(QStringLiteral("Zeta"));
+    const QString ann = db.addArtist(books, QStringLiteral("Ann"));
+    const QString work = db.addCommission(ann, QStringLiteral("Portrait"));
+    db.addArtist(other, QStringLiteral("Bob"));
+    Mandators grid(db);
+    grid.set.open();
+    int asked = 0;
+    QList<AffectedWindows> closed;
+    bool answer = false;
+    DeleteCallbacks callbacks{[&] {
+                                  ++asked;
+                                  return answer;
+                              },
+                              [&](const QList<AffectedWindows>& windows) { closed = windows; }};
+
+    // "No" changes nothing.
+    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
+                 SilentAbort);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from MANDATOR")).toInt(), 3);
+    EXPECT_FALSE(DeletedRows::contains(DeletedRowKey(grid.set, QStringLiteral("ID"))));
+
+    answer = true;
+    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
+                 SilentAbort);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from MANDATOR")).toInt(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST")).toInt(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from COMMISSION")).toInt(), 0);
+    EXPECT_EQ(grid.set.rowCount(), 3); // the row stays until the next requery
+    EXPECT_EQ(grid.set.currentRow(), 1); // on to the next row
+    const QString key = QStringLiteral("DatabaseForm.ttMandator:ID:") + books;
+    EXPECT_TRUE(DeletedRows::contains(key.toUpper())); // without regard to case
+    ASSERT_EQ(closed.size(), 4);
+    EXPECT_EQ(closed[0].kind, QStringLiteral("MANDATOR"));
+    EXPECT_EQ(closed[0].ids, QStringList{books});
+    EXPECT_EQ(closed[1].ids, QStringList{ann});
+    EXPECT_EQ(closed[2].ids, QStringList{work});
+    EXPECT_EQ(closed[3].kind, QStringLiteral("STATISTICS"));
+
+    // A struck-out row is neither asked about again nor edited.
+    grid.set.first();
+    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
+                 SilentAbort);
+    EXPECT_EQ(asked, 2);
+    EXPECT_THROW(CheckRowNotDeleted(grid.set, QStringLiteral("ID")), SilentAbort);
+
+    // Deleting the last row moves back to the previous one.
+    grid.set.last();
+    EXPECT_EQ(grid.set.fieldValue(QStringLiteral("ID")).toString(), last);
+    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
+                 SilentAbort);
+    EXPECT_EQ(grid.set.currentRow(), 1);
+    EXPECT_NO_THROW(CheckRowNotDeleted(grid.set, QStringLiteral("ID")));
+
+    // The mark belongs to this window's grid only.
+    Mandators elsewhere(db, QStringLiteral("DatabaseForm_1"));
+    elsewhere.set.setSql(QStringLiteral("select '%1' as ID").arg(books));
+    elsewhere.set.open();
+    EXPECT_NO_THROW(CheckRowNotDeleted(elsewhere.set, QStringLiteral("ID")));
+}
+
+TEST(AffectedWindowsOfDelete, ArtistClosesItsCommissions)
+{
+    fixture::TestDatabase db;
+    const QString m = db.addMandator(QStringLiteral("M"));
+    const QString a = db.addArtist(m, QStringLiteral("A"));
+    const QString c1 = db.addCommission(a, QStringLiteral("one"));
+    const QString c2 = db.addCommission(a, QStringLiteral("two"));
+    const auto windows = AffectedWindowsOfDelete(db.connection(), QStringLiteral("ARTIST"), a);
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0].ids, QStringList{a});
+    QStringList commissions = windows[1].ids;
+    commissions.sort();
+    EXPECT_EQ(commissions, (QStringList{c1, c2}));
+    EXPECT_TRUE(AffectedWindowsOfDelete(db.connection(), QStringLiteral("PAYMENT"), a).isEmpty());
+}
+
+TEST(ExportGridToCsv, WritesTheExactBytes)
+{
+    fixture::TestDatabase db;
+    const QString m = db.addMandator(QStringLiteral("Say \"hi\"; ok"));
+    const QString a = db.addArtist(m, QStringLiteral("Ann"));
+    ExecSql(db.connection(), QStringLiteral("insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY, PAYPROV) values "
+                                            "('%1', '2024-05-01 00:00:00', 1234.5, 'EUR', NULL)").arg(a));
+    DataSet set(db.connection(), QStringLiteral("ttPayment"));
+    set.setSql(QStringLiteral("select p.*, m.NAME as MNAME from vw_PAYMENT p join MANDATOR m on m.ID = p.MANDATOR_ID"));
+    set.open();
+    QList<GridColumn> columns{QStringLiteral("DATE"), QStringLiteral("AMOUNT"), QStringLiteral("PAYPROV"),
+                              QStringLiteral("MNAME")};
+    columns[3].title = QStringLiteral("Mandator \"name\"");
+    columns[2].visible = false; // hidden columns are written too
+    const QString file = db.path(QStringLiteral("out.csv"));
+    ExportGridToCsv(set, columns, file);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("\xEF\xBB\xBF\"DATE\";\"AMOUNT\";\"PAYPROV\";\"Mandator \"\"name\"\"\"\r\n"
+                                       "\"2024-05-01 00:00:00\";\"1234.5\";\"\";\"Say \"\"hi\"\"; ok\"\r\n"));
+
+    // No rows: the header line only.
+    set.setSql(QStringLiteral("select * from vw_PAYMENT where 1=0"));
+    set.open();
+    ExportGridToCsv(set, {QStringLiteral("DATE"), QStringLiteral("MÜNZE")}, file);
+    in.close();
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("\xEF\xBB\xBF\"DATE\";\"M\xC3\x9CNZE\"\r\n"));
+
+    EXPECT_THROW(ExportGridToCsv(set, columns, db.path(QStringLiteral("no/such/dir/x.csv"))), Error);
+}

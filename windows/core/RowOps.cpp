@@ -1,0 +1,153 @@
+#include "windows/core/RowOps.h"
+
+#include <mutex>
+
+#include <QSet>
+
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "windows/core/DataSet.h"
+
+namespace kestrum {
+
+QString RowCountText(const DataSet& dataSet)
+{
+    const int count = dataSet.rowCount();
+    if (count == 0)
+        return {};
+    return (count == 1 ? QStringLiteral("%1 row") : QStringLiteral("%1 rows")).arg(count);
+}
+
+namespace {
+
+QString keyText(const DataSet& dataSet, const QString& keyFieldName, int row)
+{
+    if (keyFieldName.isEmpty() || row < 0)
+        return {};
+    const int index = dataSet.fieldIndex(keyFieldName);
+    if (index < 0)
+        return {};
+    return plainText(dataSet.value(row, index), dataSet.field(index).kind);
+}
+
+QString keyText(const DataSet& dataSet, const QString& keyFieldName)
+{
+    return keyText(dataSet, keyFieldName, dataSet.currentRow());
+}
+
+struct Registry {
+    std::mutex mutex;
+    QSet<QString> keys; // folded to lower case: looked up without regard to case
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+} // namespace
+
+void RequeryKeepPosition(DataSet& dataSet, const QString& keyFieldName)
+{
+    const QString key = keyText(dataSet, keyFieldName);
+    try {
+        dataSet.requery();
+    } catch (...) {
+        if (!key.isEmpty() && dataSet.isOpen() && !dataSet.isEditing())
+            dataSet.locate(keyFieldName, key);
+        throw;
+    }
+    if (!key.isEmpty())
+        dataSet.locate(keyFieldName, key);
+}
+
+void DeletedRows::add(const QString& key)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.keys.insert(key.toLower());
+}
+
+bool DeletedRows::contains(const QString& key)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.keys.contains(key.toLower());
+}
+
+QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName)
+{
+    return dataSet.ownerName() + u'.' + dataSet.name() + u':' + keyFieldName + u':'
+           + keyText(dataSet, keyFieldName);
+}
+
+QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName, int row)
+{
+    return dataSet.ownerName() + u'.' + dataSet.name() + u':' + keyFieldName + u':'
+           + keyText(dataSet, keyFieldName, row);
+}
+
+void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName)
+{
+    if (DeletedRows::contains(DeletedRowKey(dataSet, keyFieldName)))
+        throw SilentAbort();
+}
+
+QList<AffectedWindows> AffectedWindowsOfDelete(Connection& connection, const QString& tableName,
+                                               const QString& id)
+{
+    const auto idsOf = [&](const QString& sql) {
+        QStringList ids;
+        const auto table = GetTable(connection, sql);
+        for (int row = 0; row < table->rowCount(); ++row)
+            ids.append(table->value(row, 0).toString());
+        return ids;
+    };
+    const QString quoted = SqlQuote(id);
+    if (tableName == u"MANDATOR") {
+        return {
+            {QStringLiteral("MANDATOR"), {id}},
+            {QStringLiteral("ARTIST"), idsOf(QStringLiteral("select ID from ARTIST where MANDATOR_ID = ") + quoted)},
+            {QStringLiteral("COMMISSION"),
+             idsOf(QStringLiteral("select COMMISSION.ID from COMMISSION left join ARTIST on ARTIST.ID = "
+                                  "COMMISSION.ARTIST_ID where ARTIST.MANDATOR_ID = ")
+                   + quoted)},
+            {QStringLiteral("STATISTICS"), {id}},
+        };
+    }
+    if (tableName == u"ARTIST") {
+        return {
+            {QStringLiteral("ARTIST"), {id}},
+            {QStringLiteral("COMMISSION"), idsOf(QStringLiteral("select ID from COMMISSION where ARTIST_ID = ") + quoted)},
+        };
+    }
+    if (tableName == u"COMMISSION")
+        return {{QStringLiteral("COMMISSION"), {id}}};
+    return {};
+}
+
+void DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QString& tableName,
+                      const QString& tableKeyColumn, const DeleteCallbacks& callbacks)
+{
+    const QString key = DeletedRowKey(dataSet, keyFieldName);
+    if (DeletedRows::contains(key) || dataSet.currentRow() < 0)
+        throw SilentAbort();
+    if (!callbacks.confirm || !callbacks.confirm())
+        throw SilentAbort();
+
+    const QString id = keyText(dataSet, keyFieldName);
+    if (callbacks.closeWindows)
+        callbacks.closeWindows(AffectedWindowsOfDelete(dataSet.connection(), tableName, id));
+    ExecSql(dataSet.connection(), QStringLiteral("delete from ") + SqlObjectName(tableName, QStringLiteral("dbo"))
+                                      + QStringLiteral(" where ") + SqlBracket(tableKeyColumn)
+                                      + QStringLiteral(" = ") + SqlQuote(id));
+    DeletedRows::add(key);
+    if (dataSet.atLastRow())
+        dataSet.prior();
+    else
+        dataSet.next();
+    throw SilentAbort();
+}
+
+} // namespace kestrum
