@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "app/AppInfo.h"

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "app/HelpForm.h"
+#include "app/MemoForm.h"
 #include "db/Connection.h"
 #include "windows/RunSession.h"
 #include "windows/WindowHost.h"
@@ -20,8 +22,6 @@ class QTimer;
 namespace kestrum {
 
 class DatabaseForm;
-class HelpForm;
-class MemoForm;
 class WatermarkMdiArea;
 
 // The MDI frame of the program and its navigation service: every other window

@@ -15,7 +15,7 @@ namespace {
 class BusyTimeoutScope {
 public:
     BusyTimeoutScope(Connection& connection, int timeoutSeconds)
-        : m_db(connection.handle()), m_active(timeoutSeconds >= 0)
+        : m_db(connection.handle()), m_active(timeoutSeconds >= 0), m_restoreMs(connection.busyTimeoutMs())
     {
         if (m_active)
             sqlite3_busy_timeout(m_db, timeoutSeconds * 1000);
@@ -23,12 +23,13 @@ public:
     ~BusyTimeoutScope()
     {
         if (m_active)
-            sqlite3_busy_timeout(m_db, Connection::kBusyTimeoutMs);
+            sqlite3_busy_timeout(m_db, m_restoreMs);
     }
 
 private:
     sqlite3* m_db;
     bool m_active;
+    int m_restoreMs = 0;
 };
 
 // Runs every statement of a script; the rows of the first statement that
@@ -155,9 +156,14 @@ QString SqlQuote(const QString& text)
 
 QString SqlBracket(const QString& name)
 {
-    QString escaped = name;
-    escaped.replace(u']', QStringLiteral("]]"));
-    return u'[' + escaped + u']';
+    // SQLite ends a bracketed name at the first ']' and knows no escape for it,
+    // so such a name goes into double quotes, where a doubled '"' is the escape.
+    if (name.contains(u']')) {
+        QString escaped = name;
+        escaped.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + escaped + u'"';
+    }
+    return u'[' + name + u']';
 }
 
 QString SqlObjectName(const QString& name, const QString& schema)
@@ -168,31 +174,37 @@ QString SqlObjectName(const QString& name, const QString& schema)
 bool TableExists(Connection& connection, const QString& name, const QString& schema)
 {
     // "#name" is SQL Server's temporary table; here it lives in the temp schema.
+    // Like the information schema this also answers True for a view.
     const bool temporary = name.startsWith(u'#');
-    const QString master = temporary ? QStringLiteral("temp.sqlite_master")
-                                     : SqlBracket(sqliteSchema(schema)) + QStringLiteral(".sqlite_master");
+    const QString where = temporary ? QStringLiteral("temp") : sqliteSchema(schema);
     const QString bare = temporary ? name.mid(1) : name;
-    const QVariant count = GetScalar(connection, QStringLiteral("select count(*) from ") + master +
-                                                     QStringLiteral(" where type in ('table', 'view') and name = ") +
-                                                     SqlQuote(bare) + QStringLiteral(" collate nocase"));
+    const QVariant count = GetScalar(
+        connection, QStringLiteral("select count(*) from pragma_table_list where type in ('table', 'view', 'virtual') "
+                                   "and schema = ") +
+                        SqlQuote(where) + QStringLiteral(" collate nocase and name = ") + SqlQuote(bare) +
+                        QStringLiteral(" collate nocase"));
     return count.toLongLong() > 0;
 }
 
 bool ViewExists(Connection& connection, const QString& name, const QString& schema)
 {
-    const QVariant count =
-        GetScalar(connection, QStringLiteral("select count(*) from ") + SqlBracket(sqliteSchema(schema)) +
-                                  QStringLiteral(".sqlite_master where type = 'view' and name = ") + SqlQuote(name) +
-                                  QStringLiteral(" collate nocase"));
+    const QVariant count = GetScalar(
+        connection, QStringLiteral("select count(*) from pragma_table_list where type = 'view' and schema = ") +
+                        SqlQuote(sqliteSchema(schema)) + QStringLiteral(" collate nocase and name = ") +
+                        SqlQuote(name) + QStringLiteral(" collate nocase"));
     return count.toLongLong() > 0;
 }
 
 bool ColumnExists(Connection& connection, const QString& table, const QString& column, const QString& schema)
 {
-    const QVariant count = GetScalar(connection, QStringLiteral("select count(*) from pragma_table_info(") +
-                                                     SqlQuote(table) + QStringLiteral(", ") +
-                                                     SqlQuote(sqliteSchema(schema)) + QStringLiteral(") where name = ") +
-                                                     SqlQuote(column) + QStringLiteral(" collate nocase"));
+    // Going through the table list first makes a missing table or schema a
+    // plain 0 instead of an error, as the object ID lookup it replaces did.
+    const QVariant count = GetScalar(
+        connection, QStringLiteral("select count(*) from pragma_table_list t, pragma_table_info(t.name, t.schema) c "
+                                   "where t.schema = ") +
+                        SqlQuote(sqliteSchema(schema)) + QStringLiteral(" collate nocase and t.name = ") +
+                        SqlQuote(table) + QStringLiteral(" collate nocase and c.name = ") + SqlQuote(column) +
+                        QStringLiteral(" collate nocase"));
     return count.toLongLong() > 0;
 }
 
@@ -255,7 +267,7 @@ void ConnectWithString(Connection& connection, const QString& connectionString, 
     Disconnect(connection);
     connection.open(connectionString);
     if (timeout != -1)
-        sqlite3_busy_timeout(connection.handle(), timeout * 1000);
+        connection.setBusyTimeoutMs(timeout * 1000);
 }
 
 void Disconnect(Connection& connection)

@@ -30,23 +30,33 @@ void throwSqliteError(sqlite3* db, int rc)
 
 QString connectionStringValue(const QString& connectionString, const QString& key)
 {
-    // "Data Source" is always the last part and may itself hold a ';' (a path).
-    static const QString dataSource = QStringLiteral("Data Source");
+    // "Data Source" is always the last part and runs to the end of the string,
+    // so a path may hold ';' or even "Data Source=" itself.
+    static const QString dataSource = QStringLiteral("Data Source=");
+    qsizetype dataAt = -1;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = connectionString.indexOf(dataSource, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        if (at == 0 || connectionString.at(at - 1) == u';') {
+            dataAt = at;
+            break;
+        }
+        from = at + 1;
+    }
     const QString prefix = key + u'=';
-    if (key.compare(dataSource, Qt::CaseInsensitive) == 0) {
-        const qsizetype at = connectionString.lastIndexOf(prefix, -1, Qt::CaseInsensitive);
-        if (at < 0 || (at > 0 && connectionString.at(at - 1) != u';'))
+    if (prefix.compare(dataSource, Qt::CaseInsensitive) == 0) {
+        if (dataAt < 0)
             return {};
-        QString value = connectionString.mid(at + prefix.size());
+        QString value = connectionString.mid(dataAt + dataSource.size());
         if (value.endsWith(u';'))
             value.chop(1);
         return value.trimmed();
     }
-    const qsizetype end = connectionString.lastIndexOf(dataSource + u'=', -1, Qt::CaseInsensitive);
-    const QString head = end >= 0 ? connectionString.left(end) : connectionString;
+    const QString head = dataAt >= 0 ? connectionString.left(dataAt) : connectionString;
     for (const QString& part : head.split(u';', Qt::SkipEmptyParts)) {
-        if (part.startsWith(prefix, Qt::CaseInsensitive))
-            return part.mid(prefix.size()).trimmed();
+        if (part.trimmed().startsWith(prefix, Qt::CaseInsensitive))
+            return part.trimmed().mid(prefix.size()).trimmed();
     }
     return {};
 }
@@ -77,6 +87,7 @@ void Connection::open(const QString& connectionString, bool allowCreate)
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    m_busyTimeoutMs = kBusyTimeoutMs;
     for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
                                "PRAGMA synchronous = NORMAL"}) {
         char* error = nullptr;
@@ -96,6 +107,12 @@ void Connection::open(const QString& connectionString, bool allowCreate)
 void Connection::close()
 {
     m_db.reset();
+}
+
+void Connection::setBusyTimeoutMs(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    sqlite3_busy_timeout(handle(), milliseconds);
 }
 
 sqlite3* Connection::handle() const

@@ -43,9 +43,13 @@ public:
 
     // Default wait for a locked database, used when a caller passes -1.
     static constexpr int kBusyTimeoutMs = 5000;
+    // The connection's own wait, which every call with a time-out of -1 uses.
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    void setBusyTimeoutMs(int milliseconds);
 
 private:
     std::unique_ptr<sqlite3, SqliteCloser> m_db;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
     QString m_connectionString;
     QString m_file;
 };

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <random>
+#include <mutex>
 
 #include <QDate>
 #include <QDateTime>
@@ -43,6 +43,8 @@ long long hundredths(double value)
 
 QString amountText(double value, bool grouped)
 {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e14)
+        return QString::number(value, 'f', 2); // beyond any amount; no grouping needed
     const long long cents = hundredths(value);
     const bool negative = cents < 0;
     const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
@@ -56,13 +58,19 @@ QString amountText(double value, bool grouped)
            QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
+// Stored times are wall-clock texts; reading them as UTC keeps a time that
+// falls into a daylight-saving gap valid and makes every day 86400 seconds.
 QDateTime argDateTime(sqlite3_value* value)
 {
     const QString text = argText(value).trimmed();
-    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return dt;
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    QTime time(0, 0);
+    if (text.size() >= 19) {
+        time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            return {};
+    }
+    return date.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**)
@@ -89,8 +97,11 @@ void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || isNull(argv[1]))
         return sqlite3_result_null(ctx);
+    const QString needle = argText(argv[0]);
+    if (needle.isEmpty())
+        return sqlite3_result_int64(ctx, 0); // nothing to find is "not found"
     const qsizetype start = argc > 2 ? std::max<qsizetype>(0, sqlite3_value_int64(argv[2]) - 1) : 0;
-    sqlite3_result_int64(ctx, argText(argv[1]).indexOf(argText(argv[0]), start, Qt::CaseInsensitive) + 1);
+    sqlite3_result_int64(ctx, argText(argv[1]).indexOf(needle, start, Qt::CaseInsensitive) + 1);
 }
 
 void fnReverse(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -218,15 +229,28 @@ void registerSqlFunctions(sqlite3* db)
 
 QString newSequentialIdText()
 {
-    static std::atomic<quint64> lastMs{0};
-    static std::atomic<quint32> sequence{QRandomGenerator::global()->generate() & 0xFFFF};
+    // Within one millisecond a counter keeps this process's IDs ascending; when
+    // it would wrap, the time part moves on by one millisecond instead.
+    static std::mutex lock;
+    static quint64 lastMs = 0;
+    static quint32 sequence = 0;
     const quint64 now = quint64(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
                                     .count());
-    // Within one millisecond the sequence keeps IDs of this process ascending.
-    const quint64 ms = std::max(now, lastMs.load());
-    lastMs = ms;
-    const quint32 seq = (sequence++) & 0xFFFF;
+    quint64 ms;
+    quint32 seq;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (now > lastMs) {
+            lastMs = now;
+            sequence = QRandomGenerator::global()->bounded(0x8000u); // room to count up
+        } else if (++sequence > 0xFFFF) {
+            ++lastMs;
+            sequence = 0;
+        }
+        ms = lastMs;
+        seq = sequence;
+    }
     const quint64 random = QRandomGenerator::global()->generate64();
     const QString hex = QStringLiteral("%1%2%3")
                             .arg(ms & 0xFFFFFFFFFFFFULL, 12, 16, QLatin1Char('0'))

@@ -36,7 +36,9 @@ ConfigValueDelegate::ConfigValueDelegate(DataGrid* grid)
 QString ConfigValueDelegate::settingOf(const QModelIndex& index) const
 {
     const DataSetModel* model = m_grid->gridModel();
-    if (!index.isValid() || model->columns().value(index.column()).field.compare(QStringLiteral("VALUE"), Qt::CaseInsensitive) != 0)
+    if (!index.isValid() || index.column() >= model->columns().size())
+        return QString();
+    if (model->columns().at(index.column()).field.compare(QStringLiteral("VALUE"), Qt::CaseInsensitive) != 0)
         return QString();
     return model->dataSet()->value(index.row(), QStringLiteral("NAME")).toString();
 }

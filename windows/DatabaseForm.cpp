@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "common/Errors.h"
+
 #include "db/ConnHelper.h"
 #include "db/Password.h"
 #include "windows/ConfigValueDelegate.h"

@@ -13,6 +13,7 @@
 #include "app/MenuState.h"
 #include "app/Watermark.h"
 #include "app/WindowFactory.h"
+#include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestHome.h"

@@ -58,6 +58,7 @@ TEST(Program, SecondStartLeavesOneWindowAndExitsZero)
     QProcess other;
     other.setProcessEnvironment(environmentWithHome(otherHome.path()));
     other.start(QStringLiteral(KESTRUM2_EXECUTABLE));
+    ASSERT_TRUE(other.waitForStarted());
     EXPECT_TRUE(waitUntilRunning(otherHome.path(), other));
     EXPECT_EQ(other.state(), QProcess::Running);
 

@@ -32,6 +32,8 @@ protected:
         main->resize(1200, 800);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         main->Timer1Timer();
         // Every test starts unprotected and with the installer's settings.
         ExecSql(main->connection(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'NEW_PASSWORD', 'BACKUP_PATH');"
@@ -40,9 +42,14 @@ protected:
     }
     void TearDown() override
     {
+        // The next test's start must not meet this test's password.
+        if (main->connection().isOpen())
+            RemovePasswordHash(main->connection());
         main->setExitBackup([](MainForm&) {});
         main.reset();
         QApplication::processEvents();
+        for (const auto& seen : unexpected.seen)
+            ADD_FAILURE() << "unexpected dialog: " << seen.text.toStdString();
     }
 
     void reopen()
@@ -67,8 +74,9 @@ protected:
         return window->page(QStringLiteral("Config"));
     }
 
-    // Puts the cursor on the VALUE cell of a setting by clicking it.
-    QModelIndex clickSetting(const QString& name)
+    // Puts the cursor on a setting's row by clicking its (read-only) name, so
+    // that the click never opens an editor by itself.
+    void clickSetting(const QString& name)
     {
         GridPage& page = settings();
         DataSet* data = page.dataSet;
@@ -76,33 +84,43 @@ protected:
         for (int r = 0; r < data->rowCount(); ++r)
             if (data->value(r, QStringLiteral("NAME")).toString() == name)
                 row = r;
-        EXPECT_GE(row, 0) << name.toStdString();
-        int column = -1;
-        for (int c = 0; c < page.model->columnCount(); ++c)
-            if (page.model->columns()[c].field == QStringLiteral("VALUE"))
-                column = c;
-        const QModelIndex cell = page.model->index(row, column);
+        ASSERT_GE(row, 0) << name.toStdString();
+        const QModelIndex cell = page.model->index(row, 0);
         page.grid->scrollTo(cell);
         QTest::mouseClick(page.grid->viewport(), Qt::LeftButton, {}, page.grid->visualRect(cell).center());
-        return cell;
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        ASSERT_EQ(data->currentRow(), row);
+    }
+
+    // Opens the VALUE cell's editor with Right and F2.
+    QLineEdit* openValueEditor(const QString& name)
+    {
+        clickSetting(name);
+        GridPage& page = settings();
+        QTest::keyClick(page.grid, Qt::Key_Right);
+        QTest::keyClick(page.grid, Qt::Key_F2);
+        return cellEditor(page.grid);
     }
 
     // Types a setting's value like a user: F2, the text, Enter, then the
     // navigator's post button.
     void typeSetting(const QString& name, const QString& text)
     {
-        clickSetting(name);
+        QLineEdit* editor = openValueEditor(name);
+        ASSERT_TRUE(editor) << "no cell editor";
         GridPage& page = settings();
-        QTest::keyClick(page.grid, Qt::Key_F2);
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor)) << "no cell editor";
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(20);
         QTest::mouseClick(page.navigator->button(NavPost), Qt::LeftButton);
         QTest::qWait(20);
     }
 
+    // The cell editor the grid opened, if any.
+    static QLineEdit* cellEditor(DataGrid* grid) { return grid->viewport()->findChild<QLineEdit*>(); }
+
+    ModalAnswerer unexpected; // closes any dialog a test did not script
     std::unique_ptr<MainForm> main;
     DatabaseForm* window = nullptr;
 };
@@ -233,17 +251,13 @@ TEST_F(DatabaseWindowTest, DeletingAnyOtherSettingDoesNothing)
 
 TEST_F(DatabaseWindowTest, NewPasswordIsTypedMaskedAndTheApiKeyShownMasked)
 {
-    clickSetting(u"NEW_PASSWORD"_qs);
-    QTest::keyClick(settings().grid, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* editor = openValueEditor(u"NEW_PASSWORD"_qs);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
     QTest::keyClick(editor, Qt::Key_Escape);
     settings().dataSet->cancel();
 
-    clickSetting(u"CURRENCY_LAYER_API_KEY"_qs);
-    QTest::keyClick(settings().grid, Qt::Key_F2);
-    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    editor = openValueEditor(u"CURRENCY_LAYER_API_KEY"_qs);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->echoMode(), QLineEdit::Normal); // in the clear while it is edited
     QTest::keyClick(editor, Qt::Key_Escape);
@@ -300,8 +314,8 @@ TEST_F(DatabaseWindowTest, NewMandatorGetsAnIdAndATrimmedName)
     ASSERT_EQ(page.dataSet->state(), DataSetState::Insert);
     const QModelIndex cell = page.model->index(page.dataSet->currentRow(), 0);
     QTest::keyClick(page.grid, Qt::Key_F2);
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QLineEdit* editor = cellEditor(page.grid);
+    ASSERT_TRUE(editor);
     QTest::keyClicks(editor, u"  Test books  "_qs);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::mouseClick(page.navigator->button(NavPost), Qt::LeftButton);

@@ -8,13 +8,23 @@
 
 namespace kestrum::test {
 
+namespace {
+// Only the innermost answerer acts; an outer one waits for its turn.
+ModalAnswerer* g_active = nullptr;
+} // namespace
+
 ModalAnswerer::ModalAnswerer()
+    : m_outer(g_active)
 {
+    g_active = this;
     connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
     m_timer.start(15);
 }
 
-ModalAnswerer::~ModalAnswerer() = default;
+ModalAnswerer::~ModalAnswerer()
+{
+    g_active = m_outer;
+}
 
 ModalAnswerer& ModalAnswerer::click(QMessageBox::StandardButton button)
 {
@@ -39,7 +49,7 @@ QStringList ModalAnswerer::texts() const
 void ModalAnswerer::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || m_busy || !modal->isVisible())
+    if (g_active != this || !modal || m_busy || !modal->isVisible())
         return;
     m_busy = true;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 
 #include <QMessageBox>
 #include <QObject>
@@ -13,6 +14,7 @@ namespace kestrum::test {
 // Answers the program's modal dialogs the way a user would, with real clicks
 // and keys, in the order the test scripted them. A dialog nobody scripted is
 // recorded and closed with Escape, so a test never hangs on a modal loop.
+// Answerers nest: the one created last answers until it is destroyed.
 class ModalAnswerer : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +50,14 @@ private:
     };
     std::deque<Step> m_steps;
     QTimer m_timer;
+    ModalAnswerer* m_outer;
     bool m_busy = false;
 };
 
 } // namespace kestrum::test
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "common/Errors.h"
+#include "db/ConnHelper.h"
 #include "db/Password.h"
+#include "tools/kestrum2ctl/DatabaseGate.h"
 
 namespace kestrum::ctl {
 
@@ -60,6 +62,9 @@ std::optional<QString> readPassword()
 
 void RequireDatabasePassword(Connection& connection)
 {
+    // A file without the settings table is no protected Kestrum2 database.
+    if (!ColumnExists(connection, QStringLiteral("CONFIG"), QStringLiteral("VALUE")))
+        return;
     QString known;
     bool asked = false;
     const bool accepted = CheckPassword(connection, known, [&]() -> std::optional<QString> {
@@ -71,5 +76,12 @@ void RequireDatabasePassword(Connection& connection)
     if (!accepted)
         throw Error(QStringLiteral("The database is password protected: wrong or missing password."));
 }
+
+namespace {
+const bool g_gateInstalled = [] {
+    databaseGate() = RequireDatabasePassword;
+    return true;
+}();
+} // namespace
 
 } // namespace kestrum::ctl

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "db/Installer.h"
+#include "tests/support/StatementTrace.h"
+#include "tests/support/TempHome.h"
+
+using namespace kestrum;
+
+namespace {
+
+class ConnHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateDatabaseFile(m_db, m_home.file(QStringLiteral("helper.db")), QStringLiteral("helper"));
+        ExecSql(m_db, QStringLiteral("create table T (ID integer primary key, NAME text);"
+                                     "create view V as select * from T;"));
+    }
+
+    test::TempHome m_home;
+    Connection m_db;
+};
+
+TEST(SqlQuoting, QuotesDoublingApostrophesAndBracketsDoublingClosingBrackets)
+{
+    EXPECT_EQ(SqlQuote(QStringLiteral("O'Hara")), QStringLiteral("'O''Hara'"));
+    EXPECT_EQ(SqlQuote(QStringLiteral("'")), QStringLiteral("''''"));
+    EXPECT_EQ(SqlQuote(QString()), QStringLiteral("''"));
+    EXPECT_EQ(SqlQuote(QStringLiteral("a''b")), QStringLiteral("'a''''b'"));
+    EXPECT_EQ(SqlBracket(QStringLiteral("NAME")), QStringLiteral("[NAME]"));
+    EXPECT_EQ(SqlBracket(QStringLiteral("a]b")), QStringLiteral("\"a]b\""));
+    EXPECT_EQ(SqlBracket(QStringLiteral("a]\"b")), QStringLiteral("\"a]\"\"b\""));
+    EXPECT_EQ(SqlObjectName(QStringLiteral("X"), QStringLiteral("dbo")), QStringLiteral("[main].[X]"));
+}
+
+TEST_F(ConnHelperTest, QuotedTextAndBracketedNamesSurviveTheEngine)
+{
+    const QString text = QStringLiteral("it's ]]; drop table T; --");
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select ") + SqlQuote(text)).toString(), text);
+
+    for (const QString& odd : {QStringLiteral("we]ird name"), QStringLiteral("x]; drop table T; --"),
+                               QStringLiteral("q\"]\""), QStringLiteral("[a"), QStringLiteral("it's")}) {
+        ExecSql(m_db, QStringLiteral("create table ") + SqlBracket(odd) + QStringLiteral(" (A integer)"));
+        EXPECT_TRUE(TableExists(m_db, odd)) << odd.toStdString();
+        EXPECT_TRUE(ColumnExists(m_db, odd, QStringLiteral("A"))) << odd.toStdString();
+        DropTableOrView(m_db, odd);
+        EXPECT_FALSE(TableExists(m_db, odd)) << odd.toStdString();
+        EXPECT_TRUE(TableExists(m_db, QStringLiteral("T"))); // nothing else went with it
+    }
+}
+
+TEST_F(ConnHelperTest, ExistenceChecks)
+{
+    ExecSql(m_db, QStringLiteral("create temp table TMPT (A integer)"));
+    struct Case {
+        const char* what;
+        bool actual;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"table", TableExists(m_db, QStringLiteral("T")), true},
+        {"table in other letter case", TableExists(m_db, QStringLiteral("t")), true},
+        {"view counts as table", TableExists(m_db, QStringLiteral("V")), true},
+        {"missing table", TableExists(m_db, QStringLiteral("NOPE")), false},
+        {"unknown schema", TableExists(m_db, QStringLiteral("T"), QStringLiteral("nosuch")), false},
+        {"# looks in temp", TableExists(m_db, QStringLiteral("#TMPT")), true},
+        {"# ignores the schema", TableExists(m_db, QStringLiteral("#TMPT"), QStringLiteral("nosuch")), true},
+        {"# does not find main tables", TableExists(m_db, QStringLiteral("#T")), false},
+        {"temp table is not in dbo", TableExists(m_db, QStringLiteral("TMPT")), false},
+        {"view", ViewExists(m_db, QStringLiteral("V")), true},
+        {"table is no view", ViewExists(m_db, QStringLiteral("T")), false},
+        {"missing view", ViewExists(m_db, QStringLiteral("NOPE")), false},
+        {"column", ColumnExists(m_db, QStringLiteral("T"), QStringLiteral("NAME")), true},
+        {"column in other letter case", ColumnExists(m_db, QStringLiteral("T"), QStringLiteral("name")), true},
+        {"column of a view", ColumnExists(m_db, QStringLiteral("V"), QStringLiteral("NAME")), true},
+        {"missing column", ColumnExists(m_db, QStringLiteral("T"), QStringLiteral("NOPE")), false},
+        {"column of missing table", ColumnExists(m_db, QStringLiteral("NOPE"), QStringLiteral("NAME")), false},
+        {"column in unknown schema",
+         ColumnExists(m_db, QStringLiteral("T"), QStringLiteral("NAME"), QStringLiteral("nosuch")), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+TEST_F(ConnHelperTest, DropTableOrViewDropsEitherAndSendsNothingForUnknownNames)
+{
+    {
+        test::StatementTrace trace(m_db);
+        DropTableOrView(m_db, QStringLiteral("NOT_THERE"));
+        EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+    }
+    DropTableOrView(m_db, QStringLiteral("V"));
+    EXPECT_FALSE(ViewExists(m_db, QStringLiteral("V")));
+    EXPECT_TRUE(TableExists(m_db, QStringLiteral("T")));
+    DropTableOrView(m_db, QStringLiteral("T"));
+    EXPECT_FALSE(TableExists(m_db, QStringLiteral("T")));
+}
+
+TEST_F(ConnHelperTest, GetScalarGivesNullForNullAndForNoRows)
+{
+    ExecSql(m_db, QStringLiteral("insert into T (ID, NAME) values (1, NULL), (2, 'two')"));
+    const QVariant nullValue = GetScalar(m_db, QStringLiteral("select NAME from T where ID = 1"));
+    const QVariant noRow = GetScalar(m_db, QStringLiteral("select NAME from T where ID = 99"));
+    EXPECT_TRUE(nullValue.isNull());
+    EXPECT_TRUE(noRow.isNull());
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select NAME from T where ID = 2")).toString(), QStringLiteral("two"));
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T")).toLongLong(), 2);
+}
+
+TEST_F(ConnHelperTest, EngineErrorsPassThroughWithTheirMessage)
+{
+    try {
+        ExecSql(m_db, QStringLiteral("select * from NOPE"));
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no such table: NOPE"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(ConnHelperTest, NewSequentialGuidIsBracedUpperCaseAndTimeOrdered)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    QString previous;
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = GuidToSql(NewSequentialGuid(m_db));
+        ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+        ASSERT_LT(previous, id) << "not ascending at " << i;
+        previous = id;
+    }
+    // The SQL function gives the same form, so IDs made in SQL sort alike.
+    const QString sqlId = GetScalar(m_db, QStringLiteral("select newid()")).toString();
+    EXPECT_TRUE(form.match(sqlId).hasMatch());
+    EXPECT_LT(previous, sqlId);
+}
+
+TEST_F(ConnHelperTest, ConnectionStringPartsAndPathWithSemicolon)
+{
+    const QString dir = m_home.file(QStringLiteral("a;Data Source=b"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/x.db");
+    Connection other;
+    CreateDatabaseFile(other, file, QStringLiteral("kestrum2"));
+    const QString cs = other.connectionString();
+    EXPECT_TRUE(cs.startsWith(QStringLiteral("Provider=SQLite3;Application Name="))) << cs.toStdString();
+    EXPECT_TRUE(cs.contains(QStringLiteral(";Initial Catalog=kestrum2;Data Source="))) << cs.toStdString();
+    EXPECT_TRUE(cs.endsWith(QStringLiteral("Data Source=") + file)) << cs.toStdString();
+    EXPECT_EQ(connectionStringValue(cs, QStringLiteral("Data Source")), file);
+    EXPECT_EQ(connectionStringValue(cs, QStringLiteral("Initial Catalog")), QStringLiteral("kestrum2"));
+    EXPECT_EQ(connectionStringValue(cs, QStringLiteral("Provider")), QStringLiteral("SQLite3"));
+    EXPECT_EQ(CurrentDatabaseName(other), QStringLiteral("kestrum2"));
+
+    // A copy of the string reaches the same file, as every window's connection does.
+    Connection copy;
+    ConnectWithString(copy, cs);
+    EXPECT_EQ(copy.databaseFile(), file);
+}
+
+TEST_F(ConnHelperTest, ConnectingNeverCreatesAFile)
+{
+    const QString missing = m_home.file(QStringLiteral("missing.db"));
+    Connection other;
+    EXPECT_THROW(ConnectWithString(other, QStringLiteral("Data Source=") + missing), DatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(other.isOpen());
+}
+
+TEST_F(ConnHelperTest, EveryConnectionHasForeignKeysWalBusyTimeoutAndTheFunctions)
+{
+    Connection second;
+    ConnectWithString(second, m_db.connectionString());
+    for (Connection* c : {&m_db, &second}) {
+        EXPECT_EQ(GetScalar(*c, QStringLiteral("pragma foreign_keys")).toInt(), 1);
+        EXPECT_EQ(GetScalar(*c, QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+        EXPECT_EQ(GetScalar(*c, QStringLiteral("pragma busy_timeout")).toInt(), Connection::kBusyTimeoutMs);
+        EXPECT_EQ(GetScalar(*c, QStringLiteral("select format_n2(1234.5)")).toString(), QStringLiteral("1,234.50"));
+    }
+}
+
+TEST_F(ConnHelperTest, ACallersTimeOutLastsOneCallAndTheConnectionsOwnComesBack)
+{
+    Connection other;
+    ConnectWithString(other, m_db.connectionString(), 2);
+    EXPECT_EQ(GetScalar(other, QStringLiteral("pragma busy_timeout")).toInt(), 2000);
+    EXPECT_EQ(GetScalar(other, QStringLiteral("pragma busy_timeout"), 7).toInt(), 7000);
+    EXPECT_EQ(GetScalar(other, QStringLiteral("pragma busy_timeout")).toInt(), 2000);
+}
+
+} // namespace

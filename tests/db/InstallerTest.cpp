@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "common/Errors.h"
+#include "db/ConfigDefaults.h"
+#include "db/ConnHelper.h"
+#include "db/Installer.h"
+#include "platform/PlatformProbes.h"
+#include "platform/UserFolders.h"
+#include "tests/support/StatementTrace.h"
+#include "tests/support/TempHome.h"
+
+using namespace kestrum;
+
+namespace {
+
+const QStringList kTables = {
+    QStringLiteral("MANDATOR"),   QStringLiteral("ARTIST"),        QStringLiteral("ARTIST_EVENT"),
+    QStringLiteral("COMMISSION"), QStringLiteral("COMMISSION_EVENT"), QStringLiteral("QUOTE"),
+    QStringLiteral("UPLOAD"),     QStringLiteral("PAYMENT"),       QStringLiteral("COMMUNICATION"),
+    QStringLiteral("STATISTICS"), QStringLiteral("BACKUP"),        QStringLiteral("CONFIG"),
+};
+
+QString config(Connection& db, const char* name)
+{
+    return GetScalar(db, QStringLiteral("select VALUE from CONFIG where NAME = ") +
+                             SqlQuote(QString::fromLatin1(name)))
+        .toString();
+}
+
+class FreshInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_probes.currencySymbol = QStringLiteral("€");
+        CreateDatabase(m_db, QStringLiteral("kestrum2"));
+        InstallSchema(m_db);
+    }
+
+    test::TempHome m_home;
+    FakePlatformProbes m_probes;
+    ScopedPlatformProbes m_scope{m_probes};
+    Connection m_db;
+};
+
+TEST_F(FreshInstall, CreatesTheDatabaseOwnerOnlyInTheDataFolder)
+{
+    const QString file = m_home.path() + QStringLiteral("/KESTRUM2/Data/kestrum2.db");
+    EXPECT_EQ(m_db.databaseFile(), file);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(m_home.path() + QStringLiteral("/KESTRUM2/Data")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(CurrentDatabaseName(m_db), QStringLiteral("kestrum2"));
+}
+
+TEST_F(FreshInstall, EndsAtTheProgramsVersionWithTheTwoMandators)
+{
+    EXPECT_EQ(GetSqlVersion(), 17);
+    EXPECT_EQ(config(m_db, "DB_VERSION"), QStringLiteral("17"));
+    const auto mandators = GetTable(m_db, QStringLiteral("select NAME from MANDATOR order by NAME"));
+    ASSERT_EQ(mandators->rowCount(), 2);
+    EXPECT_EQ(mandators->value(0, 0).toString(), QStringLiteral("Mandator 0 (Testing)"));
+    EXPECT_EQ(mandators->value(1, 0).toString(), QStringLiteral("Mandator 1 (Productive)"));
+}
+
+TEST_F(FreshInstall, HoldsTheTenKeysWithTheirFlagsAndDefaults)
+{
+    const auto rows = GetTable(m_db, QStringLiteral("select NAME, VALUE, HIDDEN, READ_ONLY from CONFIG order by NAME"));
+    QStringList names;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QString name = rows->value(r, 0).toString();
+        names << name;
+        const bool hidden = name == u"DB_VERSION" || name == u"INSTALL_ID" || name == u"PASSWORD_HASHED";
+        EXPECT_EQ(rows->value(r, 2).toInt(), hidden ? 1 : 0) << name.toStdString();
+        EXPECT_EQ(rows->value(r, 3).toInt(), 0) << name.toStdString();
+    }
+    QStringList expected;
+    for (const ConfigKey& key : ConfigKeys())
+        expected << key.name;
+    EXPECT_EQ(names, expected);
+
+    EXPECT_EQ(config(m_db, "BACKUP_PATH"), QString());
+    EXPECT_EQ(config(m_db, "LOCAL_CURRENCY"), QStringLiteral("EUR"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(config(m_db, "INSTALL_ID"))
+                    .hasMatch())
+        << config(m_db, "INSTALL_ID").toStdString();
+    EXPECT_EQ(config(m_db, "PICKLIST_ARTPAGES"),
+              QStringLiteral("DeviantArt;FurAffinity;Imgur;Inkbunny;mastodon.art;Pixiv;Sheezy;SoFurry;Transfur;"
+                             "Tumblr;Weasyl"));
+    EXPECT_EQ(config(m_db, "PICKLIST_PAYPROVIDER").split(u';').size(), 16);
+    EXPECT_EQ(config(m_db, "PICKLIST_COMMUNICATION").split(u';').size(), 58);
+    EXPECT_TRUE(config(m_db, "PICKLIST_COMMUNICATION").startsWith(QStringLiteral("(Other);Alias;Bank account;")));
+
+    // The settings view shows the seven visible keys only.
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from vw_CONFIG")).toInt(), 7);
+}
+
+TEST_F(FreshInstall, HasNoLegacyColumnAndEveryForeignKeyCascades)
+{
+    for (const QString& table : kTables) {
+        EXPECT_TRUE(TableExists(m_db, table)) << table.toStdString();
+        EXPECT_FALSE(ColumnExists(m_db, table, QStringLiteral("LEGACY_ID"))) << table.toStdString();
+        EXPECT_TRUE(ViewExists(m_db, QStringLiteral("vw_") + table)) << table.toStdString();
+    }
+    const auto keys = GetTable(m_db, QStringLiteral(
+        "select m.name, f.\"table\", f.on_update, f.on_delete from sqlite_master m, pragma_foreign_key_list(m.name) f "
+        "where m.type = 'table'"));
+    EXPECT_EQ(keys->rowCount(), 8); // every parent link of the hierarchy
+    for (int r = 0; r < keys->rowCount(); ++r) {
+        EXPECT_EQ(keys->value(r, 2).toString(), QStringLiteral("CASCADE")) << keys->value(r, 0).toString().toStdString();
+        EXPECT_EQ(keys->value(r, 3).toString(), QStringLiteral("CASCADE")) << keys->value(r, 0).toString().toStdString();
+    }
+    // Each foreign key column has an index, so a cascading delete finds its rows.
+    const auto unindexed = GetTable(m_db, QStringLiteral(
+        "select m.name, f.\"from\" from sqlite_master m, pragma_foreign_key_list(m.name) f where m.type = 'table' "
+        "and not exists (select 1 from pragma_index_list(m.name) il, pragma_index_info(il.name) ii "
+        "                where ii.seqno = 0 and ii.name = f.\"from\")"));
+    EXPECT_EQ(unindexed->rowCount(), 0);
+    EXPECT_TRUE(GetTable(m_db, QStringLiteral("pragma foreign_key_check"))->rowCount() == 0);
+}
+
+TEST_F(FreshInstall, DeletingAMandatorRemovesEverythingBelowIt)
+{
+    ExecSql(m_db, QStringLiteral(
+        "insert into ARTIST (MANDATOR_ID, NAME, IS_ARTIST) select ID, 'Ann', 1 from MANDATOR where NAME like 'Mandator 0%';"
+        "insert into COMMISSION (ARTIST_ID, NAME) select ID, 'Portrait' from ARTIST;"
+        "insert into COMMISSION_EVENT (COMMISSION_ID, DATE, STATE) select ID, '2024-01-02 03:04:05', 'idea' from COMMISSION;"
+        "insert into QUOTE (EVENT_ID, NO, AMOUNT, CURRENCY) select ID, 1, 12.5, 'EUR' from COMMISSION_EVENT;"
+        "insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY) select ID, '2024-01-03 00:00:00', 12.5, 'EUR' from ARTIST;"));
+    ExecSql(m_db, QStringLiteral("delete from MANDATOR where NAME like 'Mandator 0%'"));
+    for (const char* table : {"ARTIST", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "PAYMENT"})
+        EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(), 0) << table;
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from MANDATOR")).toInt(), 1);
+}
+
+TEST_F(FreshInstall, ASecondRunSendsNoInstallerStatement)
+{
+    Connection again;
+    CreateDatabase(again, QStringLiteral("kestrum2"));
+    test::StatementTrace trace(again);
+    const int changesBefore = sqlite3_total_changes(again.handle());
+    InstallSchema(again);
+    EXPECT_FALSE(trace.statements().isEmpty()); // it did look at the version
+    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+    EXPECT_EQ(sqlite3_total_changes(again.handle()), changesBefore);
+    EXPECT_FALSE(again.inTransaction());
+}
+
+TEST_F(FreshInstall, ANewerDatabaseIsRefusedAndLeftAlone)
+{
+    ExecSql(m_db, QStringLiteral("update CONFIG set VALUE = '18' where NAME = 'DB_VERSION'"));
+    test::StatementTrace trace(m_db);
+    try {
+        InstallSchema(m_db);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Schema 18 is unknown. The database is probably newer than the software version."));
+    }
+    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+    EXPECT_EQ(config(m_db, "DB_VERSION"), QStringLiteral("18"));
+}
+
+TEST(DefaultLocalCurrency, MapsTheRegionalSymbol)
+{
+    const struct {
+        const char* symbol;
+        const char* code;
+    } cases[] = {
+        {"€", "EUR"}, {"$", "USD"}, {"£", "GBP"}, {"¥", "JPY"}, {"chf", "CHF"}, {"CHF", "CHF"},
+        {"kr", ""},   {"R$", ""},   {"", ""},     {"€€", ""},   {"Kčs.", ""},
+    };
+    for (const auto& c : cases) {
+        FakePlatformProbes probes;
+        probes.currencySymbol = QString::fromUtf8(c.symbol);
+        ScopedPlatformProbes scope(probes);
+        EXPECT_EQ(DefaultLocalCurrency(), QString::fromUtf8(c.code)) << c.symbol;
+    }
+}
+
+TEST(DefaultLocalCurrency, NewDatabaseTakesItOrUsd)
+{
+    const struct {
+        const char* symbol;
+        const char* stored;
+    } cases[] = {{"€", "EUR"}, {"kr", "USD"}, {"chf", "CHF"}};
+    for (const auto& c : cases) {
+        test::TempHome home;
+        FakePlatformProbes probes;
+        probes.currencySymbol = QString::fromUtf8(c.symbol);
+        ScopedPlatformProbes scope(probes);
+        Connection db;
+        CreateDatabase(db, QStringLiteral("kestrum2"));
+        InstallSchema(db);
+        EXPECT_EQ(config(db, "LOCAL_CURRENCY"), QString::fromUtf8(c.stored)) << c.symbol;
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "db/Installer.h"
+#include "tests/support/TempHome.h"
+
+using namespace kestrum;
+
+namespace {
+
+struct FunctionCase {
+    const char* expression;
+    const char* expected; // nullptr: SQL NULL
+};
+
+class SqlFunctionsTest : public ::testing::TestWithParam<FunctionCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_home = new test::TempHome;
+        s_db = new Connection;
+        CreateDatabaseFile(*s_db, s_home->file(QStringLiteral("functions.db")), QStringLiteral("functions"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        delete s_home;
+    }
+    static inline test::TempHome* s_home = nullptr;
+    static inline Connection* s_db = nullptr;
+};
+
+TEST_P(SqlFunctionsTest, GivesTheExpectedText)
+{
+    const FunctionCase& c = GetParam();
+    const QVariant value = GetScalar(*s_db, QStringLiteral("select ") + QString::fromUtf8(c.expression));
+    if (!c.expected) {
+        EXPECT_TRUE(value.isNull()) << value.toString().toStdString();
+        return;
+    }
+    EXPECT_EQ(value.toString(), QString::fromUtf8(c.expected));
+}
+
+const FunctionCase kCases[] = {
+    // Amounts: four decimals first, then two, half away from zero.
+    {"format_n2(1234.5)", "1,234.50"},
+    {"format_n2(1234567.891)", "1,234,567.89"},
+    {"format_n2(-1234.5)", "-1,234.50"},
+    {"format_n2(999.995)", "1,000.00"},
+    {"format_n2(0)", "0.00"},
+    {"format_n2(123)", "123.00"},
+    {"format_n2(NULL)", nullptr},
+    {"money_text(1234.5)", "1234.50"},
+    {"money_text(2.345)", "2.35"},
+    {"money_text(-2.345)", "-2.35"},
+    {"money_text(2.3449)", "2.34"},
+    {"money_text(1.005)", "1.01"},
+    {"money_text(0.125)", "0.13"},
+    {"money_text(-0.005)", "-0.01"},
+    {"money_text(-0.004)", "0.00"},
+    {"money_text(0.1 + 0.2)", "0.30"},
+    {"money_text(NULL)", nullptr},
+    // Text.
+    {"len('abc  ')", "3"},
+    {"len('  a')", "3"},
+    {"len('')", "0"},
+    {"len('Müller')", "6"},
+    {"len(NULL)", nullptr},
+    {"charindex('b', 'abc')", "2"},
+    {"charindex('B', 'abc')", "2"},
+    {"charindex('x', 'abc')", "0"},
+    {"charindex('a', 'abca', 2)", "4"},
+    {"charindex('', 'abc')", "0"},
+    {"charindex(NULL, 'abc')", nullptr},
+    {"lower('MÜLLER')", "müller"},
+    {"upper('müller')", "MÜLLER"},
+    {"lower(NULL)", nullptr},
+    {"reverse('abc')", "cba"},
+    {"replicate('ab', 3)", "ababab"},
+    {"replicate('ab', -1)", nullptr},
+    // Dates.
+    {"year('2024-02-29 10:00:00')", "2024"},
+    {"month('2024-02-29 10:00:00')", "2"},
+    {"day('2024-02-29')", "29"},
+    {"year('not a date')", nullptr},
+    {"datediff('day', '2024-01-31 23:59:59', '2024-02-01 00:00:00')", "1"},
+    {"datediff('day', '2024-03-01', '2024-02-01')", "-29"},
+    {"datediff('month', '2024-01-31', '2024-02-01')", "1"},
+    {"datediff('year', '2023-12-31 23:59:59', '2024-01-01 00:00:00')", "1"},
+    {"datediff('hour', '2026-03-29 01:30:00', '2026-03-29 03:30:00')", "2"},
+    {"datediff('minute', '2024-01-01 00:00:59', '2024-01-01 00:01:00')", "1"},
+    {"datediff('second', '2024-01-01 00:00:59', '2024-01-01 00:01:00')", "1"},
+    {"datediff('day', NULL, '2024-01-01')", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqlFunctionsTest, ::testing::ValuesIn(kCases));
+
+TEST(SqlFunctions, UnicodeLowerFindsNamesInAnyLetterCase)
+{
+    test::TempHome home;
+    Connection db;
+    CreateDatabaseFile(db, home.file(QStringLiteral("search.db")), QStringLiteral("search"));
+    ExecSql(db, QStringLiteral("create table P (NAME text); insert into P values ('MÜLLER'), ('Meier')"));
+    EXPECT_EQ(GetScalar(db, QStringLiteral("select NAME from P where lower(NAME) like lower('%müller%')")).toString(),
+              QStringLiteral("MÜLLER"));
+}
+
+TEST(SqlFunctions, UnknownDatePartIsAnError)
+{
+    test::TempHome home;
+    Connection db;
+    CreateDatabaseFile(db, home.file(QStringLiteral("search.db")), QStringLiteral("search"));
+    EXPECT_THROW(GetScalar(db, QStringLiteral("select datediff('fortnight', '2024-01-01', '2024-02-01')")),
+                 DatabaseError);
+}
+
+} // namespace
