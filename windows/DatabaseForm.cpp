@@ -11,6 +11,7 @@
 #include "windows/DataGrid.h"
 #include "windows/Dialogs.h"
 #include "windows/RunSession.h"
+#include "windows/WindowHost.h"
 #include "windows/core/RowOps.h"
 
 namespace kestrum {
@@ -61,7 +62,26 @@ void DatabaseForm::declareMandators()
     grid.beforePost = [](DataSet& row) {
         row.setValue(QStringLiteral("NAME"), trimmedText(row, QStringLiteral("NAME")));
     };
+    grid.onOpen = [this] { openMandator(); };
     addGrid(std::move(grid));
+}
+
+void DatabaseForm::openMandator()
+{
+    DataSet& mandators = *page(QStringLiteral("Mandator")).dataSet;
+    // A new row nobody typed into is no mandator yet: it is neither saved nor opened.
+    if (mandators.state() == DataSetState::Insert && !mandators.isModified()) {
+        Dialogs::instance().beep();
+        return;
+    }
+    if (mandators.isEditing())
+        mandators.post();
+    const QVariant id = mandators.currentRow() < 0 ? QVariant() : mandators.fieldValue(QStringLiteral("ID"));
+    if (id.isNull()) {
+        Dialogs::instance().beep();
+        return;
+    }
+    host().OpenDbObject(QStringLiteral("MANDATOR"), QUuid::fromString(id.toString()));
 }
 
 void DatabaseForm::declareBackups()

@@ -22,6 +22,8 @@ private:
     void declareMandators();
     void declareBackups();
     void declareSettings();
+    // Double-click, Enter and "Open" on the Mandators grid.
+    void openMandator();
 
     // Settings grid rules.
     void ttConfigBeforeEdit(DataSet& config);

@@ -17,6 +17,7 @@
 #include "windows/DatabaseForm.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/DataSetModel.h"
+#include "windows/testing/FakeDialogs.h"
 
 using namespace kestrum;
 using kestrum::test::ModalAnswerer;
@@ -324,4 +325,20 @@ TEST_F(DatabaseWindowTest, NewMandatorGetsAnIdAndATrimmedName)
     EXPECT_TRUE(QUuid::fromString(id).isNull() == false) << id.toStdString();
     EXPECT_TRUE(id.startsWith(u'{'));
     EXPECT_EQ(page.model->data(cell).toString(), u"Test books"_qs);
+}
+
+TEST_F(DatabaseWindowTest, DoubleClickOnAnUntouchedNewMandatorBeepsAndSavesNothing)
+{
+    const QString countSql = u"select count(*) from MANDATOR"_qs;
+    const qlonglong before = GetScalar(main->connection(), countSql).toLongLong();
+    GridPage& page = window->page(u"Mandator"_qs);
+    window->activatePage(u"Mandator"_qs);
+    QTest::keyClick(page.grid, Qt::Key_Insert);
+    ASSERT_EQ(page.dataSet->state(), DataSetState::Insert);
+    FakeDialogs dialogs;
+    const QModelIndex cell = page.model->index(page.dataSet->currentRow(), 0);
+    QTest::mouseDClick(page.grid->viewport(), Qt::LeftButton, {}, page.grid->visualRect(cell).center());
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_EQ(GetScalar(main->connection(), countSql).toLongLong(), before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
 }
