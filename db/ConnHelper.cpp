@@ -252,12 +252,15 @@ QString BestOleDbProvider()
 
 void ConnectToServer(Connection& connection, const QString& dataSource, const QString& databaseName, int timeout)
 {
+    // A ';' in a part before Data Source would end it early and could smuggle
+    // in a Data Source of its own, so those parts lose theirs.
+    const auto part = [](QString text) { return text.replace(u';', u'_'); };
     const QString application = QCoreApplication::instance()
                                     ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                     : QStringLiteral("kestrum2");
     const QString connectionString = QStringLiteral("Provider=") + BestOleDbProvider() +
-                                     QStringLiteral(";Application Name=") + application +
-                                     QStringLiteral(";Initial Catalog=") + databaseName +
+                                     QStringLiteral(";Application Name=") + part(application) +
+                                     QStringLiteral(";Initial Catalog=") + part(databaseName) +
                                      QStringLiteral(";Data Source=") + dataSource;
     ConnectWithString(connection, connectionString, timeout);
 }

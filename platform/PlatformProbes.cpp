@@ -4,6 +4,9 @@
 #include <locale.h>
 #include <sqlite3.h>
 
+#include <memory>
+#include <type_traits>
+
 #include <QStringDecoder>
 
 namespace kestrum {
@@ -35,7 +38,8 @@ QString SystemPlatformProbes::regionalCurrencySymbol() const
 {
     // The user's monetary locale from the environment, without touching the
     // process-wide locale that Qt and the C library share.
-    std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFreer> loc(newlocale(LC_MONETARY_MASK | LC_CTYPE_MASK, "", nullptr));
+    std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFreer> loc(
+        newlocale(LC_MONETARY_MASK | LC_CTYPE_MASK, "", nullptr));
     if (!loc)
         return {};
     const char* symbol = nl_langinfo_l(CURRENCY_SYMBOL, loc.get());

@@ -34,8 +34,9 @@ DataGrid::DataGrid(DataSetModel* model, QWidget* parent)
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // No edit on a click into the current cell: its delay would swallow the first typed key.
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::SelectedClicked);
+                    | QAbstractItemView::DoubleClicked);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
@@ -87,13 +88,9 @@ void DataGrid::followDataSet()
 
 void DataGrid::commitEditor()
 {
-    if (state() != QAbstractItemView::EditingState)
+    if (state() != QAbstractItemView::EditingState || !m_editor)
         return;
-    QWidget* editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != viewport())
-        editor = editor->parentWidget();
-    if (!editor)
-        return;
+    QWidget* editor = m_editor;
     commitData(editor);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
@@ -123,10 +120,8 @@ bool DataGrid::forwardKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Escape:
         if (!set->isEditing())
             return false;
-        if (state() == QAbstractItemView::EditingState) {
-            if (QWidget* editor = QApplication::focusWidget())
-                QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
+        if (state() == QAbstractItemView::EditingState && m_editor)
+            QTableView::closeEditor(m_editor, QAbstractItemDelegate::NoHint);
         guarded([&] { set->cancel(); }, this);
         return true;
     case Qt::Key_Insert:
@@ -198,8 +193,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     } else if ((key == Qt::Key_Home || key == Qt::Key_End) && modifiers == Qt::ControlModifier) {
         handled = forwardKey(key, Qt::NoModifier);
     } else if (key == Qt::Key_Delete || key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down
-               || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Return
-               || key == Qt::Key_Enter) {
+               || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
         handled = forwardKey(key, modifiers);
     }
     if (handled)
@@ -210,9 +204,14 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (onOpen && indexAt(event->position().toPoint()).isValid()) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (onOpen && index.isValid()) {
         commitEditor();
-        guarded(onOpen, this);
+        guarded([&] {
+            dataSet()->setCurrentRow(index.row());
+            if (dataSet()->currentRow() == index.row())
+                onOpen();
+        }, this);
         event->accept();
         return;
     }
@@ -221,30 +220,38 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    const bool opens = index.isValid() && state() != QAbstractItemView::EditingState
-                       && (m_model->flags(index) & Qt::ItemIsEditable)
-                       && (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger))
-                       && !(trigger == QAbstractItemView::AnyKeyPressed && event
-                            && static_cast<QKeyEvent*>(event)->text().isEmpty());
-    if (opens) {
-        // The data set decides first whether this row may be edited at all.
-        DataSet* set = dataSet();
-        const bool allowed = guarded([&] {
-            if (set->currentRow() != index.row())
-                set->setCurrentRow(index.row());
-            if (set->currentRow() == index.row() && !set->isEditing())
-                set->edit();
-        }, this);
-        if (!allowed || set->currentRow() != index.row()) {
+    DataSet* set = dataSet();
+    const bool wasEditing = state() == QAbstractItemView::EditingState;
+    const bool wanted = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+    if (!wanted || set->isReshaping() || m_following)
+        return QTableView::edit(index, trigger, event);
+    if (!wasEditing && index.isValid() && index.row() != set->currentRow()
+        && (m_model->flags(index) & Qt::ItemIsEditable)) {
+        const bool moved = guarded([&] { set->setCurrentRow(index.row()); }, this);
+        if (!moved || set->currentRow() != index.row()) {
             followDataSet();
             return false;
         }
     }
-    return QTableView::edit(index, trigger, event);
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    if (wasEditing || state() != QAbstractItemView::EditingState || set->isEditing())
+        return true;
+    // The data set decides whether this row may be edited at all (a deleted
+    // row may not); a refusal closes the editor again without a trace.
+    if (!guarded([&] { set->edit(); }, this)) {
+        if (m_editor)
+            QTableView::closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+        m_editor = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (editor == m_editor)
+        m_editor = nullptr;
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::RevertModelCache && dataSet()->isEditing())
         guarded([&] { dataSet()->cancel(); }, this);
@@ -253,9 +260,9 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid())
-        return;
     DataSet* set = dataSet();
+    if (m_following || !current.isValid() || set->isReshaping())
+        return;
     if (current.row() == set->currentRow())
         return;
     const bool moved = guarded([&] { set->setCurrentRow(current.row()); }, this);
@@ -313,6 +320,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (pickList.isEmpty() && index.data(DataSetModel::FieldKindRole).toInt() != int(FieldKind::Boolean)) {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        m_grid->m_editor = edit;
         return edit;
     }
     // Suggestions only: any text may be typed.
@@ -322,6 +330,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     combo->addItems(pickList.isEmpty() ? QStringList{QStringLiteral("True"), QStringLiteral("False")} : pickList);
     const int rows = m_grid->gridModel()->columns().at(index.column()).dropDownRows;
     combo->setMaxVisibleItems(rows > 0 ? rows : 7);
+    m_grid->m_editor = combo;
     return combo;
 }
 
@@ -344,6 +353,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (text == index.data(Qt::EditRole).toString())
         return; // an unchanged cell does not make the row changed
     model->setData(index, text, Qt::EditRole);
+}
+
+void ForwardKeyToGrid(DataGrid* grid, int& key, Qt::KeyboardModifiers modifiers)
+{
+    if (grid->forwardKey(key, modifiers))
+        key = 0;
 }
 
 int AutoSizeColumns(DataGrid* grid, int minWidth, int maxWidth)

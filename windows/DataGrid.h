@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -44,13 +45,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Typing into a cell that cannot be edited does nothing (no jump to a matching row).
+    void keyboardSearch(const QString&) override {}
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    friend class GridDelegate;
     DataSetModel* m_model;
+    QPointer<QWidget> m_editor; // the open cell editor
     int m_sortedColumn = -1;
     bool m_following = false;
 };
@@ -74,6 +79,9 @@ public:
 private:
     DataGrid* m_grid;
 };
+
+// The search box's keys on the grid of the active tab; key becomes 0 when consumed.
+void ForwardKeyToGrid(DataGrid* grid, int& key, Qt::KeyboardModifiers modifiers);
 
 // Widths from the titles and every row's text (min applies only without rows).
 int AutoSizeColumns(DataGrid* grid, int minWidth, int maxWidth);

@@ -83,8 +83,11 @@ DataWindow::DataWindow(WindowHost& host, const QString& className, const WindowS
     m_timer2->setInterval(1);
     connect(m_timer2, &QTimer::timeout, this, [this] {
         if (!m_pages.empty()) {
-            m_pages.front()->grid->setEnabled(true);
-            m_pages.front()->grid->update();
+            DataGrid* first = m_pages.front()->grid;
+            first->setEnabled(true);
+            first->update();
+            if (m_style.focusFirstGrid)
+                first->setFocus();
         }
     });
     // The window sees keys before its children, like the grids' own handlers expect.
@@ -190,7 +193,7 @@ GridPage& DataWindow::addGrid(GridDecl decl)
 {
     auto owned = std::make_unique<GridPage>();
     GridPage& page = *owned;
-    const QString& name = decl.name;
+    const QString name = decl.name;
     if (decl.tabName.isEmpty())
         decl.tabName = QStringLiteral("ts") + name;
     if (decl.dataSetName.isEmpty())
@@ -209,7 +212,8 @@ GridPage& DataWindow::addGrid(GridDecl decl)
     page.decl = std::move(decl);
     const GridDecl& d = page.decl;
 
-    page.tab = new QWidget(m_pageControl);
+    QTabWidget* tabs = d.pageControl ? d.pageControl : m_pageControl;
+    page.tab = new QWidget(d.container ? d.container : static_cast<QWidget*>(tabs));
     page.tab->setObjectName(d.tabName);
     page.dataSet = new DataSet(m_connection, d.dataSetName, this);
     page.dataSet->setOwnerName(objectName());
@@ -292,7 +296,15 @@ GridPage& DataWindow::addGrid(GridDecl decl)
     page.sort = &m_sortStates[d.sortStateName];
     wireHooks(page);
     m_pages.push_back(std::move(owned));
-    m_pageControl->addTab(page.tab, d.caption.isEmpty() ? name : d.caption);
+    if (d.container) {
+        if (!d.container->layout()) {
+            auto* layout = new QVBoxLayout(d.container);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        d.container->layout()->addWidget(page.tab);
+    } else {
+        tabs->addTab(page.tab, d.caption.isEmpty() ? name : d.caption);
+    }
     return page;
 }
 
@@ -497,7 +509,7 @@ void DataWindow::openRow(GridPage& page)
     m_host.OpenDbObject(page.decl.openTable, QUuid::fromString(id.toString()));
 }
 
-void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName)
+void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName, const QString& tableKeyColumn)
 {
     DeleteCallbacks callbacks;
     callbacks.confirm = [this] { return Dialogs::instance().question(this, kDeleteQuestion, true) == Answer::Yes; };
@@ -515,7 +527,8 @@ void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName)
         }
     };
     page.grid->commitEditor();
-    DeleteRowCascade(*page.dataSet, page.decl.keyField, tableName, page.decl.keyColumn, callbacks);
+    DeleteRowCascade(*page.dataSet, page.decl.keyField, tableName,
+                     tableKeyColumn.isEmpty() ? page.decl.keyColumn : tableKeyColumn, callbacks);
 }
 
 void DataWindow::releaseWithoutCloseQuery()

@@ -36,12 +36,17 @@ struct WindowStyle {
     int searchDelayMs = 100; // 0: the window has no search box
     QString goBackHint;    // empty: no "<" button
     QString helpFile;      // "HELP_ArtistClientWindow.md"
+    bool focusFirstGrid = false; // the first grid takes the focus once start-up is over
 };
 
 // One grid as a window declares it; see docs/ARCHITECTURE.md "Data windows".
 struct GridDecl {
     QString name;        // "Payment": tsPayment, ttPayment, dbgPayment, navPayment, sbPayment, ...
     QString caption;     // tab caption
+    // Where the grid goes: a tab of pageControl (default PageControl1), or,
+    // when container is set, into that widget's layout without a tab.
+    QTabWidget* pageControl = nullptr;
+    QWidget* container = nullptr;
     QString tabName;     // default "ts" + name
     QString dataSetName; // default "tt" + name
     QString openName;    // default "open" + name
@@ -140,7 +145,9 @@ public:
     void sortByColumn(GridPage& page, int column);             // title click
     void exportCsv(GridPage& page);                            // the CSV button
     void openRow(GridPage& page);                              // double-click, Enter, Open
-    [[noreturn]] void deleteRowCascade(GridPage& page, const QString& tableName);
+    // The confirmed cascading delete; the table's key column defaults to the grid's keyColumn.
+    [[noreturn]] void deleteRowCascade(GridPage& page, const QString& tableName,
+                                       const QString& tableKeyColumn = QString());
     // Destroys the window without its close query (pending edits are dropped).
     void releaseWithoutCloseQuery();
     // Step of closing: posts pending rows; false when a post failed.

@@ -161,6 +161,15 @@ TEST_F(ConnHelperTest, ConnectionStringPartsAndPathWithSemicolon)
     EXPECT_EQ(copy.databaseFile(), file);
 }
 
+TEST_F(ConnHelperTest, ANameCannotRedirectTheConnection)
+{
+    const QString file = m_home.file(QStringLiteral("real.db"));
+    Connection other;
+    CreateDatabaseFile(other, file, QStringLiteral("x;Data Source=/tmp/elsewhere.db"));
+    EXPECT_EQ(connectionStringValue(other.connectionString(), QStringLiteral("Data Source")), file);
+    EXPECT_EQ(other.databaseFile(), file);
+}
+
 TEST_F(ConnHelperTest, ConnectingNeverCreatesAFile)
 {
     const QString missing = m_home.file(QStringLiteral("missing.db"));

@@ -4,6 +4,7 @@
 
 #include "common/EditableRow.h"
 #include "support/TestDatabase.h"
+#include "currency/LocalAmount.h"
 #include "windows/core/DataSet.h"
 
 using namespace kestrum;
@@ -209,11 +210,12 @@ TEST(DataSet, CalculatedFieldsAndLocate)
 TEST(DataSet, KeyOtherThanIdAndFailingQueryLeavesRowsAlone)
 {
     fixture::TestDatabase db;
-    ExecSql(db.connection(), QStringLiteral("insert into CONFIG (NAME, VALUE) values ('A', '1'), ('B', '2')"));
+    db.setConfig(QStringLiteral("A"), QStringLiteral("1"));
+    db.setConfig(QStringLiteral("B"), QStringLiteral("2"));
     DataSet set(db.connection(), QStringLiteral("ttConfig"));
     set.setBaseTable(QStringLiteral("CONFIG"));
     set.setKeyColumn(QStringLiteral("NAME"));
-    set.setSql(QStringLiteral("select NAME, VALUE from CONFIG order by NAME"));
+    set.setSql(QStringLiteral("select NAME, VALUE from CONFIG where NAME in ('A', 'B') order by NAME"));
     set.open();
     set.setFieldReadOnly(QStringLiteral("NAME"));
     set.last();
@@ -224,4 +226,33 @@ TEST(DataSet, KeyOtherThanIdAndFailingQueryLeavesRowsAlone)
     set.setSql(QStringLiteral("select nonsense from CONFIG"));
     EXPECT_THROW(set.requery(), DatabaseError);
     EXPECT_EQ(set.rowCount(), 2);
+}
+
+// The save rule of another subsystem works on the data set through EditableRow alone.
+TEST(DataSet, LocalAmountRuleRunsInBeforePost)
+{
+    fixture::TestDatabase db;
+    db.setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("EUR"));
+    const QString m = db.addMandator(QStringLiteral("M"));
+    const QString a = db.addArtist(m, QStringLiteral("Ann"));
+    DataSet set(db.connection(), QStringLiteral("ttPayment"));
+    set.setBaseTable(QStringLiteral("PAYMENT"));
+    set.setSql(QStringLiteral("select * from vw_PAYMENT where ARTIST_ID = '%1' order by DATE").arg(a));
+    set.newRecord = [&](DataSet& row) {
+        row.setValue(QStringLiteral("ARTIST_ID"), a);
+        row.setValue(QStringLiteral("DATE"), QStringLiteral("2024-05-01 00:00:00"));
+    };
+    set.beforePost = [&](DataSet& row) {
+        row.setValue(QStringLiteral("CURRENCY"), row.value(QStringLiteral("CURRENCY")).toString().toUpper());
+        UpdateLocalAmount(db.connection(), row, QDateTime(QDate(2024, 5, 1), QTime()));
+    };
+    set.open();
+    set.append();
+    set.setFieldByUser(set.fieldIndex(QStringLiteral("AMOUNT")), valueFromText(QStringLiteral("12.5"), FieldKind::Money));
+    set.setFieldByUser(set.fieldIndex(QStringLiteral("CURRENCY")), QStringLiteral("eur"));
+    set.post();
+    EXPECT_EQ(db.scalar(QStringLiteral("select CURRENCY || ' ' || AMOUNT_LOCAL || ' ' || AMOUNT_VERIFIED from PAYMENT"))
+                  .toString(),
+              QStringLiteral("EUR 12.5 0"));
+    EXPECT_EQ(set.fieldValue(QStringLiteral("ARTIST_OR_CLIENT_NAME")).toString().left(3), QStringLiteral("Ann"));
 }

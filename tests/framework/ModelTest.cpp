@@ -56,3 +56,34 @@ TEST(DataSetModel, PassesQtsModelTester)
     set.close();
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+// Declared kinds decide how a value shows and what a typed text becomes.
+TEST(DataSetModel, DeclaredKindsConvertTypedText)
+{
+    fixture::TestDatabase db;
+    const QString m = db.addMandator(QStringLiteral("M"));
+    const QString a = db.addArtist(m, QStringLiteral("Ann"));
+    ExecSql(db.connection(), QStringLiteral("insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY, AMOUNT_VERIFIED) "
+                                            "values ('%1', '2024-01-02 10:30:00', 5, 'EUR', 1)").arg(a));
+    DataSet set(db.connection(), QStringLiteral("ttPayment"));
+    set.setBaseTable(QStringLiteral("PAYMENT"));
+    set.setSql(QStringLiteral("select * from vw_PAYMENT"));
+    QList<GridColumn> columns{QStringLiteral("AMOUNT_VERIFIED"), QStringLiteral("DATE"), QStringLiteral("AMOUNT")};
+    columns[0].kind = FieldKind::Boolean;
+    DataSetModel model(&set, columns);
+    set.open();
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("True"));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("2024-01-02 10:30:00"));
+    EXPECT_EQ(set.field(set.fieldIndex(QStringLiteral("DATE"))).kind, FieldKind::Date);
+    EXPECT_EQ(set.field(set.fieldIndex(QStringLiteral("AMOUNT"))).kind, FieldKind::Money);
+    EXPECT_TRUE(model.setData(model.index(0, 0), QStringLiteral("false")));
+    EXPECT_TRUE(model.setData(model.index(0, 1), QStringLiteral("2024-02-03")));
+    EXPECT_TRUE(model.setData(model.index(0, 2), QStringLiteral("1,000.123456")));
+    QString failure;
+    QObject::connect(&model, &DataSetModel::editFailed, [&](const QString& message) { failure = message; });
+    EXPECT_FALSE(model.setData(model.index(0, 2), QStringLiteral("lots")));
+    EXPECT_EQ(failure, QStringLiteral("'lots' is not a valid floating point value"));
+    set.post();
+    EXPECT_EQ(db.scalar(QStringLiteral("select AMOUNT_VERIFIED || ' ' || DATE || ' ' || AMOUNT from PAYMENT")).toString(),
+              QStringLiteral("0 2024-02-03 00:00:00 1000.1235"));
+}

@@ -3,30 +3,38 @@
 #include <ostream>
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
+#include "db/Installer.h"
 #include "resources/Resources.h"
 
 namespace kestrum::fixture {
 
-// A fresh database with the real table scripts in a temporary folder that
-// also serves as HOME, so nothing outside the test is touched.
+// A fresh database built by the installer in a temporary folder that also
+// serves as HOME, so nothing outside the test is touched.
 class TestDatabase {
 public:
     TestDatabase()
     {
-        qputenv("HOME", m_dir.path().toUtf8());
-        m_connectionString = QStringLiteral("Provider=SQLite3;Application Name=test;Initial Catalog=kestrum2;"
-                                            "Data Source=")
-                             + m_dir.filePath(QStringLiteral("kestrum2.db"));
-        m_connection.open(m_connectionString, true);
-        for (const char* script : {"CONFIG", "MANDATOR", "ARTIST", "COMMISSION", "PAYMENT", "VW_MANDATOR",
-                                   "VW_ARTIST", "VW_PAYMENT", "VW_COMMISSION"})
-            ExecSql(m_connection, resourceText(QStringLiteral("sql/%1.sql").arg(QLatin1String(script))));
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        CreateDatabaseFile(m_connection, m_dir.filePath(QStringLiteral("kestrum2.db")));
+        InstallSchema(m_connection);
+        // The installer's sample mandators would only get in the way of the counts.
+        ExecSql(m_connection, QStringLiteral("delete from MANDATOR"));
+        m_connectionString = m_connection.connectionString();
+    }
+
+    // Sets a CONFIG value whether or not the key exists.
+    void setConfig(const QString& name, const QString& value)
+    {
+        ExecSql(m_connection, QStringLiteral("insert into CONFIG (NAME, VALUE) values (%1, %2) "
+                                             "on conflict (NAME) do update set VALUE = excluded.VALUE")
+                                  .arg(SqlQuote(name), SqlQuote(value)));
     }
 
     Connection& connection() { return m_connection; }

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
@@ -15,8 +18,9 @@ FieldKind kindOfDeclaredType(const char* declared)
     const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
     if (type.contains(u"INT"))
         return FieldKind::Integer;
+    // Every REAL column of the schema holds money (at most four decimals).
     if (type.contains(u"REAL") || type.contains(u"FLOA") || type.contains(u"DOUB"))
-        return FieldKind::Float;
+        return FieldKind::Money;
     return FieldKind::Text;
 }
 
@@ -166,6 +170,24 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
                 }
             }
             info.readOnly = info.baseColumn.isEmpty();
+            // Dates are TEXT in the database; a text column holding only dates is shown as dates.
+            if (info.kind == FieldKind::Text) {
+                static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+                bool sawDate = false;
+                bool allDates = true;
+                for (const QVariantList& row : rows) {
+                    const QVariant& v = row.at(c);
+                    if (v.isNull())
+                        continue;
+                    if (v.typeId() != QMetaType::QString || !dateTime.match(v.toString()).hasMatch()) {
+                        allDates = false;
+                        break;
+                    }
+                    sawDate = true;
+                }
+                if (sawDate && allDates)
+                    info.kind = FieldKind::Date;
+            }
         }
         for (int i = 0; i < m_calcNames.size(); ++i) {
             FieldInfo info;
@@ -345,15 +367,21 @@ void DataSet::insertAt(int row)
     if (row < 0)
         row = m_current < 0 ? 0 : m_current;
     m_rowBeforeInsert = m_current;
-    emit rowAboutToBeInserted(row);
     QVariantList blank;
     for (int c = 0; c < m_queryFieldCount; ++c)
         blank.append(QVariant());
-    m_rows.insert(m_rows.begin() + row, blank);
-    m_original = blank;
-    emit rowInserted(row);
-    m_current = row;
-    setState(DataSetState::Insert);
+    {
+        // The cursor and state are right before views hear of the new row.
+        const QScopedValueRollback reshaping(m_reshaping, true);
+        emit rowAboutToBeInserted(row);
+        m_rows.insert(m_rows.begin() + row, blank);
+        m_original = blank;
+        m_current = row;
+        m_state = DataSetState::Insert;
+        m_modified = false;
+        emit rowInserted(row);
+    }
+    emit stateChanged(m_state);
     try {
         if (newRecord)
             newRecord(*this);
@@ -369,14 +397,18 @@ void DataSet::insertAt(int row)
 void DataSet::dropInsertedRow()
 {
     const int row = m_current;
-    emit rowAboutToBeRemoved(row);
-    m_rows.erase(m_rows.begin() + row);
-    emit rowRemoved(row);
-    m_modified = false;
-    m_original.clear();
-    setState(DataSetState::Browse);
-    const int back = m_rowBeforeInsert; // indices are those before the insert again
-    m_current = m_rows.empty() ? -1 : std::clamp(back, 0, rowCount() - 1);
+    {
+        const QScopedValueRollback reshaping(m_reshaping, true);
+        emit rowAboutToBeRemoved(row);
+        m_rows.erase(m_rows.begin() + row);
+        m_modified = false;
+        m_original.clear();
+        m_state = DataSetState::Browse;
+        // Indices are those before the insert again.
+        m_current = m_rows.empty() ? -1 : std::clamp(m_rowBeforeInsert, 0, rowCount() - 1);
+        emit rowRemoved(row);
+    }
+    emit stateChanged(m_state);
     emit currentRowChanged(m_current);
     if (afterScroll)
         afterScroll(*this);
@@ -515,7 +547,7 @@ void DataSet::rereadRow(int row, const QVariant& key)
     // The view computes some columns; read this one row again to show them.
     // A row that no longer matches the grid's condition keeps what was written.
     try {
-        Statement reread(m_connection, QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?")
+        Statement reread(m_connection, QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?")
                                            .arg(withoutTerminator(m_sql), SqlBracket(m_fields[size_t(keyField)].name)));
         reread.bind(1, key);
         if (reread.step() && reread.columnCount() == m_queryFieldCount) {

@@ -108,6 +108,8 @@ public:
     void deleteRow();
     // Posts an edited or inserted row that was changed and drops one that was not.
     void checkBrowseMode();
+    // True while rows are being added or removed; views must not move the cursor then.
+    bool isReshaping() const { return m_reshaping; }
 
     // Sets a field of the current row as typed in the grid: starts editing,
     // refuses read-only fields.
@@ -160,6 +162,7 @@ private:
     int m_current = -1;
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;
+    bool m_reshaping = false;
 };
 
 } // namespace kestrum

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <zlib.h>
+
+#include "db/zip/ByteStream.h"
+
+namespace kestrum {
+
+// Where an entry's uncompressed data go when it is written: a compressor
+// that passes its output to the archive. finish() flushes the last output;
+// without it the entry is incomplete.
+class EntryCompressor : public ByteStream {
+public:
+    virtual void finish() = 0;
+};
+
+// zlib's raw Deflate (window bits -15, no zlib header), writing into target.
+class RawDeflateStream : public EntryCompressor {
+public:
+    explicit RawDeflateStream(ByteStream& target, int level = Z_DEFAULT_COMPRESSION);
+    ~RawDeflateStream() override;
+
+    std::size_t read(std::byte* buffer, std::size_t count) override;
+    void write(const std::byte* buffer, std::size_t count) override;
+    std::uint64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    void finish() override;
+
+private:
+    void deflateInto(int flush);
+
+    ByteStream& m_target;
+    z_stream m_zs {};
+    std::vector<std::byte> m_out;
+    std::uint64_t m_totalIn = 0;
+    bool m_finished = false;
+};
+
+// zlib's raw inflate over source. Ends at the end of the Deflate data; a
+// source that runs dry before it is a damaged entry.
+class RawInflateStream : public ByteStream {
+public:
+    // owned, when given, is the stream that source refers to (a decrypting
+    // wrapper), kept alive as long as this stream.
+    RawInflateStream(ByteStream& source, std::unique_ptr<ByteStream> owned = {});
+    ~RawInflateStream() override;
+
+    std::size_t read(std::byte* buffer, std::size_t count) override;
+    void write(const std::byte* buffer, std::size_t count) override;
+    std::uint64_t seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    std::unique_ptr<ByteStream> m_owned;
+    ByteStream& m_source;
+    z_stream m_zs {};
+    std::vector<std::byte> m_in;
+    std::uint64_t m_totalOut = 0;
+    bool m_sourceEnded = false;
+    bool m_streamEnded = false;
+};
+
+// Entries of method Stored: the data as they are (after decryption).
+class StoredReadStream : public ByteStream {
+public:
+    StoredReadStream(ByteStream& source, std::unique_ptr<ByteStream> owned = {});
+
+    std::size_t read(std::byte* buffer, std::size_t count) override;
+    void write(const std::byte* buffer, std::size_t count) override;
+    std::uint64_t seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    std::unique_ptr<ByteStream> m_owned;
+    ByteStream& m_source;
+    std::uint64_t m_position = 0;
+};
+
+} // namespace kestrum

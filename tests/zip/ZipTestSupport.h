@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace kestrum::test {
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end (UTF-8 locale, so peers see UTF-8 arguments).
+ProcessResult run(const QString& program, const QStringList& args, const QString& workDir = {},
+                  const QByteArray& input = {});
+
+// Content that Deflate compresses a little but not to nothing.
+QByteArray sampleData(qsizetype size, quint32 seed = 1);
+
+void writeFile(const QString& path, const QByteArray& data);
+QByteArray readFile(const QString& path);
+// File names in a folder (hidden ones too), sorted.
+QStringList folderEntries(const QString& folder);
+
+} // namespace kestrum::test
