@@ -6,9 +6,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "app/HelpForm.h"
+#include "app/MemoForm.h"
 #include "app/MainForm.h"
 #include "app/MenuState.h"
 #include "app/Watermark.h"
@@ -148,6 +150,23 @@ TEST_F(MainFormTest, HelpWindowIsPlacedAtTenPercentAndReused)
     main->ShowHelpWindow(QStringLiteral("HELP_Statistics.md"));
     EXPECT_EQ(main->helpForm(), help);
     EXPECT_EQ(help->currentDocument(), QStringLiteral("HELP_Statistics.md"));
+}
+
+TEST_F(MainFormTest, TextWindowIsReusedReadOnlyAndClosedByEscape)
+{
+    MemoForm* memo = main->ShowMemoWindow(u"Text dump"_qs, {u"Mandator: A"_qs, u"\tArtist: B"_qs});
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->windowTitle(), u"Text dump"_qs);
+    EXPECT_TRUE(memo->memo()->isReadOnly());
+    EXPECT_EQ(memo->memo()->toPlainText(), u"Mandator: A\n\tArtist: B"_qs);
+    EXPECT_EQ(main->ShowMemoWindow(u"Text dump"_qs, {u"new"_qs}), memo);
+    EXPECT_EQ(memo->memo()->toPlainText(), u"new"_qs);
+    // Typing into the memo changes nothing; Escape on the window closes it.
+    QTest::keyClicks(memo->memo(), u"xyz"_qs);
+    EXPECT_EQ(memo->memo()->toPlainText(), u"new"_qs);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(main->memoForm(), nullptr);
 }
 
 TEST_F(MainFormTest, AboutBoxShowsHeaderAndInstallationId)
