@@ -1,0 +1,227 @@
+// Times the reads of the computed views on a large generated book, each
+// against a plain read of the base rows the view covers. Not a test: the
+// figures are for people, nothing here asserts a time.
+//
+//   bench_views [--db FILE] [--regenerate] [--repeat N]
+//               [--mandators N] [--artists N] [--artist-events N] [--commissions N]
+//               [--events N] [--quotes N] [--uploads N] [--payments N] [--seed N]
+//   bench_views --db FILE --views-only      re-create the views of FILE and stop
+//   bench_views --db FILE --query SQL       time one query
+//
+// Without --regenerate an existing FILE is reused with this build's views.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "bench/views/BookGenerator.h"
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "db/Connection.h"
+#include "tests/views/ViewSchema.h"
+
+using namespace kestrum;
+
+namespace {
+
+// CPU time of this thread: the machine is shared, and waiting for a core
+// would otherwise count as work.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1.0e6;
+}
+
+struct Reading {
+    double ms = 0;
+    long long rows = 0;
+};
+
+// Reads every row and every column, as a grid filling its cache would.
+Reading readAll(Connection& connection, const QStringList& statements, const QString& key, int repeat)
+{
+    std::vector<double> times;
+    long long rows = 0;
+    for (int r = 0; r < repeat; ++r) {
+        rows = 0;
+        const double start = cpuMs();
+        for (const QString& sql : statements) {
+            Statement statement(connection, sql);
+            if (sql.contains(u'?'))
+                statement.bind(1, key);
+            while (statement.step()) {
+                ++rows;
+                for (int c = 0; c < statement.columnCount(); ++c)
+                    (void)statement.value(c);
+            }
+        }
+        times.push_back(cpuMs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], rows};
+}
+
+// Plain reads of the base rows under one mandator, artist or commission.
+QStringList baseRows(const QString& scope, bool withArtistEvents, bool withCommissionRows, bool withPayments)
+{
+    QStringList sql;
+    const QString artistWhere = QStringLiteral(" WHERE a.%1 = ?").arg(scope);
+    sql << QStringLiteral("SELECT a.* FROM ARTIST a") + artistWhere;
+    if (withArtistEvents)
+        sql << QStringLiteral("SELECT x.* FROM ARTIST a JOIN ARTIST_EVENT x ON x.ARTIST_ID = a.ID") + artistWhere;
+    if (withCommissionRows) {
+        const QString commissions = QStringLiteral(" FROM ARTIST a JOIN COMMISSION c ON c.ARTIST_ID = a.ID");
+        const QString events = commissions + QStringLiteral(" JOIN COMMISSION_EVENT e ON e.COMMISSION_ID = c.ID");
+        sql << QStringLiteral("SELECT c.*") + commissions + artistWhere;
+        sql << QStringLiteral("SELECT e.*") + events + artistWhere;
+        sql << QStringLiteral("SELECT q.*") + events + QStringLiteral(" JOIN QUOTE q ON q.EVENT_ID = e.ID") + artistWhere;
+        sql << QStringLiteral("SELECT u.*") + events + QStringLiteral(" JOIN UPLOAD u ON u.EVENT_ID = e.ID") + artistWhere;
+    }
+    if (withPayments)
+        sql << QStringLiteral("SELECT p.* FROM ARTIST a JOIN PAYMENT p ON p.ARTIST_ID = a.ID") + artistWhere;
+    return sql;
+}
+
+QStringList commissionRows()
+{
+    return {QStringLiteral("SELECT c.* FROM COMMISSION c WHERE c.ID = ?"),
+            QStringLiteral("SELECT e.* FROM COMMISSION_EVENT e WHERE e.COMMISSION_ID = ?"),
+            QStringLiteral("SELECT q.* FROM COMMISSION_EVENT e JOIN QUOTE q ON q.EVENT_ID = e.ID WHERE e.COMMISSION_ID = ?"),
+            QStringLiteral("SELECT u.* FROM COMMISSION_EVENT e JOIN UPLOAD u ON u.EVENT_ID = e.ID WHERE e.COMMISSION_ID = ?")};
+}
+
+void report(const char* what, const Reading& view, const Reading& base)
+{
+    std::printf("%-44s %9.2f ms %7lld rows | base %8.2f ms %7lld rows | ratio %6.2f\n", what, view.ms, view.rows,
+                base.ms, base.rows, base.ms > 0 ? view.ms / base.ms : 0.0);
+}
+
+int intOption(QStringList& args, const QString& name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    const int value = args.at(at + 1).toInt();
+    args.remove(at, 2);
+    return value;
+}
+
+int run(QStringList args)
+{
+    BookSize size;
+    const qsizetype dbAt = args.indexOf(QStringLiteral("--db"));
+    const QString file = QFileInfo(dbAt >= 0 && dbAt + 1 < args.size() ? args.at(dbAt + 1)
+                                                                       : QStringLiteral("kestrum2-bench.db"))
+                             .absoluteFilePath();
+    const bool regenerate = args.contains(QStringLiteral("--regenerate")) || !QFileInfo::exists(file);
+    const int repeat = intOption(args, QStringLiteral("--repeat"), 5);
+    size.mandators = intOption(args, QStringLiteral("--mandators"), size.mandators);
+    size.artists = intOption(args, QStringLiteral("--artists"), size.artists);
+    size.artistEvents = intOption(args, QStringLiteral("--artist-events"), size.artistEvents);
+    size.commissions = intOption(args, QStringLiteral("--commissions"), size.commissions);
+    size.commissionEvents = intOption(args, QStringLiteral("--events"), size.commissionEvents);
+    size.quotes = intOption(args, QStringLiteral("--quotes"), size.quotes);
+    size.uploads = intOption(args, QStringLiteral("--uploads"), size.uploads);
+    size.payments = intOption(args, QStringLiteral("--payments"), size.payments);
+    size.seed = std::uint64_t(intOption(args, QStringLiteral("--seed"), int(size.seed)));
+
+    Connection connection;
+    if (regenerate) {
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        createViewDatabase(connection, file);
+        const auto start = std::chrono::steady_clock::now();
+        generateBook(connection, size);
+        std::printf("generated %s in %.1f s\n", qPrintable(file),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ExecSql(connection, QStringLiteral("ANALYZE"));
+    } else {
+        connection.open(QStringLiteral("Data Source=") + file);
+        createViews(connection); // the scripts under test, not those the file was made with
+    }
+    if (args.contains(QStringLiteral("--views-only")))
+        return 0;
+    const qsizetype queryAt = args.indexOf(QStringLiteral("--query"));
+    if (queryAt >= 0 && queryAt + 1 < args.size()) {
+        const Reading reading = readAll(connection, {args.at(queryAt + 1)}, QString(), repeat);
+        std::printf("%.2f ms, %lld rows\n", reading.ms, reading.rows);
+        return 0;
+    }
+
+    const QString mandator = GetScalar(connection, QStringLiteral(
+        "SELECT MANDATOR_ID FROM ARTIST GROUP BY MANDATOR_ID ORDER BY count(*) DESC, MANDATOR_ID LIMIT 1")).toString();
+    // A typical artist: the median by number of commissions.
+    const QString artist = GetScalar(connection, QStringLiteral(
+        "SELECT ARTIST_ID FROM (SELECT ARTIST_ID, count(*) n FROM COMMISSION GROUP BY ARTIST_ID) "
+        "ORDER BY n, ARTIST_ID LIMIT 1 OFFSET (SELECT count(DISTINCT ARTIST_ID) / 2 FROM COMMISSION)")).toString();
+    const QString commission = GetScalar(connection, QStringLiteral(
+        "SELECT ID FROM COMMISSION WHERE ARTIST_ID = '%1' ORDER BY ID LIMIT 1").arg(artist)).toString();
+    std::printf("rows: %s artists, %s commissions, %s events, %s quotes, %s uploads, %s payments\n",
+                qPrintable(GetScalar(connection, QStringLiteral("SELECT count(*) FROM ARTIST")).toString()),
+                qPrintable(GetScalar(connection, QStringLiteral("SELECT count(*) FROM COMMISSION")).toString()),
+                qPrintable(GetScalar(connection, QStringLiteral("SELECT count(*) FROM COMMISSION_EVENT")).toString()),
+                qPrintable(GetScalar(connection, QStringLiteral("SELECT count(*) FROM QUOTE")).toString()),
+                qPrintable(GetScalar(connection, QStringLiteral("SELECT count(*) FROM UPLOAD")).toString()),
+                qPrintable(GetScalar(connection, QStringLiteral("SELECT count(*) FROM PAYMENT")).toString()));
+    std::printf("CPU time, median of %d runs; base = plain read of the base rows the view covers\n\n", repeat);
+
+    const auto view = [&](const char* sql, const QString& key) {
+        return readAll(connection, {QString::fromLatin1(sql)}, key, repeat);
+    };
+    const QString mid = QStringLiteral("MANDATOR_ID");
+    const QString aid = QStringLiteral("ID");
+
+    report("vw_ARTIST, one mandator", view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
+           readAll(connection, baseRows(mid, true, true, true), mandator, repeat));
+    // When the mandator holds every artist its base rows are whole tables,
+    // and a scan of those is the cheapest read there is.
+    if (GetScalar(connection, QStringLiteral("SELECT count(*) FROM ARTIST WHERE MANDATOR_ID <> '%1'").arg(mandator))
+            .toInt() == 0) {
+        QStringList scans;
+        for (const char* table : {"ARTIST", "ARTIST_EVENT", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "UPLOAD",
+                                  "PAYMENT"})
+            scans << QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(table));
+        report("vw_ARTIST, one mandator (vs table scans)",
+               view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
+               readAll(connection, scans, QString(), repeat));
+    }
+    report("vw_COMMISSION, one mandator", view("SELECT * FROM vw_COMMISSION WHERE MANDATOR_ID = ?", mandator),
+           readAll(connection, baseRows(mid, false, true, true), mandator, repeat));
+    report("vw_PAYMENT, one mandator", view("SELECT * FROM vw_PAYMENT WHERE MANDATOR_ID = ?", mandator),
+           readAll(connection, baseRows(mid, false, false, true), mandator, repeat));
+    report("vw_ARTIST, one artist", view("SELECT * FROM vw_ARTIST WHERE ID = ?", artist),
+           readAll(connection, baseRows(aid, true, true, true), artist, repeat));
+    report("vw_COMMISSION, one artist", view("SELECT * FROM vw_COMMISSION WHERE ARTIST_ID = ?", artist),
+           readAll(connection, baseRows(aid, false, true, true), artist, repeat));
+    report("vw_PAYMENT, one artist", view("SELECT * FROM vw_PAYMENT WHERE ARTIST_ID = ?", artist),
+           readAll(connection, baseRows(aid, false, false, true), artist, repeat));
+    const Reading one = view("SELECT * FROM vw_COMMISSION WHERE ID = ?", commission);
+    report("vw_COMMISSION, one commission (own rows)", one, readAll(connection, commissionRows(), commission, repeat));
+    report("vw_COMMISSION, one commission (artist rows)", one,
+           readAll(connection, baseRows(aid, false, true, true), artist, repeat));
+    // Compiling the view's statement is part of every read above.
+    report("vw_COMMISSION, preparing and finding nothing", view("SELECT * FROM vw_COMMISSION WHERE ID = ?", QString()),
+           readAll(connection, commissionRows(), QString(), repeat));
+    report("vw_CONFIG, all", view("SELECT * FROM vw_CONFIG", QString()),
+           readAll(connection, {QStringLiteral("SELECT * FROM CONFIG")}, QString(), repeat));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
