@@ -64,6 +64,8 @@ double timeSearch(DatabaseForm& window, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -97,7 +99,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("book: %s\n", source.isEmpty() ? "new database" : qPrintable(source));
-    std::printf("start-up step to Database window: %.1f ms\n", openMs);
+    std::printf("start-up step to Database window: %.1f ms (%.1f ms from main(), copying the book included)\n",
+                openMs, double(sinceMain.nsecsElapsed()) / 1.0e6);
     for (const char* name : {"Mandator", "TextBackup", "Config"})
         std::printf("  %-10s rows: %d\n", name, window->page(QString::fromLatin1(name)).dataSet->rowCount());
 
