@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
 
     auto* database = qobject_cast<DatabaseForm*>(main.OpenDatabaseForm());
     auto* frame = qobject_cast<QMdiSubWindow*>(database->parentWidget());
-    frame->setGeometry(40, 30, 1060, 560);
+    frame->setGeometry(20, 20, 1240, 560);
     const char* tabs[] = {"database-mandators.png", "database-backups.png", "database-settings.png"};
     for (int i = 0; i < 3; ++i) {
         database->pageControl()->setCurrentIndex(i);
