@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,5 +70,11 @@ TEST(Program, SecondStartLeavesOneWindowAndExitsZero)
             process->kill();
             process->waitForFinished(5000);
         }
+    }
+    // A terminated program leaves its lock and socket behind; these homes are gone for good.
+    for (const QString& folder : {home.path(), otherHome.path()}) {
+        kestrum::SingleInstance leftover(folder + QStringLiteral("/KESTRUM2"));
+        QFile::remove(leftover.lockFilePath());
+        QLocalServer::removeServer(leftover.serverName());
     }
 }
