@@ -86,7 +86,10 @@ int main(int argc, char* argv[])
     MainForm main;
     main.resize(1280, 800);
     main.show();
-    QTest::qWaitForWindowExposed(&main);
+    if (!QTest::qWaitForWindowExposed(&main)) {
+        std::fprintf(stderr, "the main window was never shown\n");
+        return 1;
+    }
 
     QElapsedTimer clock;
     clock.start();

@@ -223,9 +223,10 @@ TEST_F(MainFormTest, MenuIsDisabledAndRestoredAsItWas)
     DisableMainMenu(bar);
     for (QAction* top : bar->actions()) {
         EXPECT_FALSE(top->isEnabled()) << top->text().toStdString();
-        if (top->menu())
+        if (top->menu()) {
             for (QAction* sub : top->menu()->actions())
                 EXPECT_FALSE(sub->isEnabled()) << sub->text().toStdString();
+        }
     }
     RestoreMainMenu(bar);
     EXPECT_TRUE(topItem(u"Help"_qs)->isEnabled());

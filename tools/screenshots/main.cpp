@@ -55,7 +55,10 @@ int main(int argc, char* argv[])
     MainForm main;
     main.resize(1280, 800);
     main.show();
-    QTest::qWaitForWindowExposed(&main);
+    if (!QTest::qWaitForWindowExposed(&main)) {
+        std::fprintf(stderr, "the main window was never shown\n");
+        return 1;
+    }
     main.Timer1Timer();
     sampleData(main.connection());
     main.mdiArea()->closeAllSubWindows();
