@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kestrum {
+
+// The three header lines of the About box: program and build, author, licence.
+QStringList aboutHeaderLines();
+
+} // namespace kestrum

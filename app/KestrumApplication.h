@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+namespace kestrum {
+
+// Last line of defence: a handler that forgot its guard still shows its error
+// in the application's error box instead of ending the program.
+class KestrumApplication : public QApplication {
+    Q_OBJECT
+public:
+    KestrumApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace kestrum

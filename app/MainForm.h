@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QUuid>
+
+#include "app/HelpForm.h"
+#include "app/MemoForm.h"
+#include "db/Connection.h"
+#include "windows/RunSession.h"
+#include "windows/WindowHost.h"
+
+class QAction;
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QTimer;
+
+namespace kestrum {
+
+class DatabaseForm;
+class WatermarkMdiArea;
+
+// The MDI frame of the program and its navigation service: every other window
+// is a child of it and is opened through it.
+class MainForm : public QMainWindow, public WindowHost {
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // WindowHost
+    DataWindow* OpenDbObject(const QString& tableName, const QUuid& id) override;
+    DataWindow* FindForm(const QUuid& id, const QString& additionalInfo) override;
+    void RestoreMdiChild(QWidget* window) override;
+    DataWindow* OpenDatabaseForm() override;
+    void ShowHelpWindow(const QString& fileName) override;
+    QList<DataWindow*> dataWindows() const override;
+    QString connectionString() const override;
+
+    // The single text window, created on demand, filled and brought to the front.
+    MemoForm* ShowMemoWindow(const QString& caption, const QStringList& lines);
+
+    // The clear password of this run (memory only) and whether a Database
+    // window passed the password check.
+    RunSession& session() { return m_session; }
+    QString KestrumZipPassword() const { return m_session.KestrumZipPassword; }
+    bool DatabaseOpenedOnce() const { return m_session.DatabaseOpenedOnce; }
+
+    Connection& connection() { return m_connection; }
+    QLabel* waitLabel() const { return m_waitLabel; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    WatermarkMdiArea* mdiArea() const { return m_mdiArea; }
+    HelpForm* helpForm() const { return m_helpForm; }
+    MemoForm* memoForm() const { return m_memoForm; }
+    DatabaseForm* databaseForm() const;
+    QString aboutText();
+
+    // Puts a form into a new MDI child frame that frees itself when closed.
+    QMdiSubWindow* addChild(QWidget* form);
+    // Connects a new data window, places it, runs its Init and shows it;
+    // nullptr when Init closed the window again.
+    DataWindow* startDataWindow(DataWindow* window);
+
+    // Exit backup seam: the backup written when the program ends is installed
+    // here by the backup subsystem. Without one, ending closes the children only.
+    using ExitBackupHook = std::function<void(MainForm&)>;
+    void setExitBackup(ExitBackupHook hook) { m_exitBackup = std::move(hook); }
+
+    // Start-up step: prepares the database and opens the Database window.
+    // Runs once, from a timer shortly after the window is created.
+    void Timer1Timer();
+    // When false the start-up timer is not started; tests run the step themselves.
+    static void setAutoStart(bool enabled);
+
+public slots:
+    // Another start of the program asked this one to come to the front.
+    void activateFromSecondInstance();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void buildMenu();
+    void fillWindowMenu();
+    void tileChildren(Qt::Orientation stacking);
+    void About1Click();
+    void runExitBackup();
+    void closeChildWindows();
+    void endWait();
+
+    WatermarkMdiArea* m_mdiArea;
+    QLabel* m_waitLabel;
+    QProgressBar* m_progressBar;
+    QTimer* m_timer1;
+    QMenu* m_windowMenu = nullptr;
+    QList<QAction*> m_windowListActions;
+    Connection m_connection; // ADOConnection1
+    RunSession m_session;
+    QPointer<HelpForm> m_helpForm;
+    QPointer<MemoForm> m_memoForm;
+    ExitBackupHook m_exitBackup;
+    bool m_closeStarted = false; // FCloseStarted
+};
+
+} // namespace kestrum

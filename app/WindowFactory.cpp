@@ -1,0 +1,40 @@
+#include "app/WindowFactory.h"
+
+#include <map>
+
+#include <QStringList>
+
+namespace kestrum {
+
+namespace {
+
+std::map<QString, RecordWindowFactory>& factories()
+{
+    static std::map<QString, RecordWindowFactory> registry;
+    return registry;
+}
+
+} // namespace
+
+const RecordWindowFactory* recordWindowFactory(const QString& tableName)
+{
+    const auto found = factories().find(tableName);
+    return found == factories().end() ? nullptr : &found->second;
+}
+
+void registerRecordWindow(const QString& tableName, RecordWindowFactory factory)
+{
+    if (factory)
+        factories()[tableName] = std::move(factory);
+    else
+        factories().erase(tableName);
+}
+
+const QStringList& recordWindowKinds()
+{
+    static const QStringList kinds = {QStringLiteral("ARTIST"), QStringLiteral("COMMISSION"),
+                                      QStringLiteral("MANDATOR")};
+    return kinds;
+}
+
+} // namespace kestrum

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/MainForm.h"
+#include "db/ConnHelper.h"
+#include "db/Password.h"
+#include "tests/support/ModalAnswerer.h"
+#include "windows/ConfigValueDelegate.h"
+#include "windows/DataGrid.h"
+#include "windows/DatabaseForm.h"
+#include "windows/core/DataSet.h"
+#include "windows/core/DataSetModel.h"
+#include "windows/testing/FakeDialogs.h"
+
+using namespace kestrum;
+using kestrum::test::ModalAnswerer;
+
+namespace {
+
+class DatabaseWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainForm::setAutoStart(false);
+        main = std::make_unique<MainForm>();
+        main->resize(1200, 800);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        main->Timer1Timer();
+        // Every test starts unprotected and with the installer's settings.
+        ExecSql(main->connection(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'NEW_PASSWORD', 'BACKUP_PATH');"
+                                    "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"_qs);
+        reopen();
+    }
+    void TearDown() override
+    {
+        // The next test's start must not meet this test's password.
+        if (main->connection().isOpen())
+            RemovePasswordHash(main->connection());
+        main->setExitBackup([](MainForm&) {});
+        main.reset();
+        QApplication::processEvents();
+        for (const auto& seen : unexpected.seen)
+            ADD_FAILURE() << "unexpected dialog: " << seen.text.toStdString();
+    }
+
+    void reopen()
+    {
+        if (DatabaseForm* open = main->databaseForm()) {
+            qobject_cast<QMdiSubWindow*>(open->parentWidget())->close();
+            QTest::qWait(20);
+        }
+        main->session() = RunSession{};
+        window = qobject_cast<DatabaseForm*>(main->OpenDatabaseForm());
+        QTest::qWait(20);
+    }
+
+    QString config(const QString& name)
+    {
+        return GetScalar(main->connection(), u"select VALUE from CONFIG where NAME = %1"_qs.arg(SqlQuote(name))).toString();
+    }
+
+    GridPage& settings()
+    {
+        window->activatePage(QStringLiteral("Config"));
+        return window->page(QStringLiteral("Config"));
+    }
+
+    // Puts the cursor on a setting's row by clicking its (read-only) name, so
+    // that the click never opens an editor by itself.
+    void clickSetting(const QString& name)
+    {
+        GridPage& page = settings();
+        DataSet* data = page.dataSet;
+        int row = -1;
+        for (int r = 0; r < data->rowCount(); ++r)
+            if (data->value(r, QStringLiteral("NAME")).toString() == name)
+                row = r;
+        ASSERT_GE(row, 0) << name.toStdString();
+        const QModelIndex cell = page.model->index(row, 0);
+        page.grid->scrollTo(cell);
+        QTest::mouseClick(page.grid->viewport(), Qt::LeftButton, {}, page.grid->visualRect(cell).center());
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        ASSERT_EQ(data->currentRow(), row);
+    }
+
+    // Opens the VALUE cell's editor with Right and F2.
+    QLineEdit* openValueEditor(const QString& name)
+    {
+        clickSetting(name);
+        GridPage& page = settings();
+        QTest::keyClick(page.grid, Qt::Key_Right);
+        QTest::keyClick(page.grid, Qt::Key_F2);
+        return cellEditor(page.grid);
+    }
+
+    // Types a setting's value like a user: F2, the text, Enter, then the
+    // navigator's post button.
+    void typeSetting(const QString& name, const QString& text)
+    {
+        QLineEdit* editor = openValueEditor(name);
+        ASSERT_TRUE(editor) << "no cell editor";
+        GridPage& page = settings();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(20);
+        QTest::mouseClick(page.navigator->button(NavPost), Qt::LeftButton);
+        QTest::qWait(20);
+    }
+
+    // The cell editor the grid opened, if any.
+    static QLineEdit* cellEditor(DataGrid* grid) { return grid->viewport()->findChild<QLineEdit*>(); }
+
+    ModalAnswerer unexpected; // closes any dialog a test did not script
+    std::unique_ptr<MainForm> main;
+    DatabaseForm* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(DatabaseWindowTest, OpensOnMandatorsWithThreeTabs)
+{
+    ASSERT_NE(window, nullptr);
+    QTabWidget* tabs = window->pageControl();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Mandators"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Backups"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Settings"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("tsTextDumps"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Database"));
+    // Hidden keys never show.
+    GridPage& page = settings();
+    for (int r = 0; r < page.dataSet->rowCount(); ++r)
+        EXPECT_FALSE(QStringList({u"INSTALL_ID"_qs, u"PASSWORD_HASHED"_qs, u"DB_VERSION"_qs})
+                         .contains(page.dataSet->value(r, u"NAME"_qs).toString()));
+}
+
+TEST_F(DatabaseWindowTest, LocalCurrencyIsUpperCasedOrRefused)
+{
+    struct Case {
+        QString typed;
+        QString stored; // empty: refused with the currency message
+    };
+    const Case cases[] = {{u"usd"_qs, u"USD"_qs}, {u"  chf "_qs, u"CHF"_qs}, {u"US"_qs, {}}, {u"EURO"_qs, {}}};
+    for (const Case& c : cases) {
+        const QString before = config(u"LOCAL_CURRENCY"_qs);
+        ModalAnswerer answers;
+        if (c.stored.isEmpty())
+            answers.click(QMessageBox::Ok);
+        typeSetting(u"LOCAL_CURRENCY"_qs, c.typed);
+        if (c.stored.isEmpty()) {
+            ASSERT_EQ(answers.seen.size(), 1) << c.typed.toStdString();
+            EXPECT_EQ(answers.seen[0].text,
+                      u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs);
+            EXPECT_EQ(answers.seen[0].title, u"Kestrum 2.0"_qs);
+            // The row keeps the user's value in edit state.
+            EXPECT_TRUE(settings().dataSet->isEditing());
+            EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString().trimmed(), c.typed.trimmed());
+            settings().dataSet->cancel();
+            EXPECT_EQ(config(u"LOCAL_CURRENCY"_qs), before);
+        } else {
+            EXPECT_TRUE(answers.seen.isEmpty()) << answers.texts().join(u'|').toStdString();
+            EXPECT_EQ(config(u"LOCAL_CURRENCY"_qs), c.stored);
+        }
+    }
+}
+
+TEST_F(DatabaseWindowTest, BackupPathMustBeAnExistingFolderOrBlank)
+{
+    QTemporaryDir folder;
+    {
+        ModalAnswerer answers;
+        answers.click(QMessageBox::Ok);
+        typeSetting(u"BACKUP_PATH"_qs, folder.path() + u"/missing"_qs);
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].text, u"Directory does not exist! Please enter a valid directory, or leave the "
+                                        "value blank for the user directory."_qs);
+        EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
+        settings().dataSet->cancel();
+        EXPECT_EQ(config(u"BACKUP_PATH"_qs), QString());
+    }
+    ModalAnswerer none;
+    typeSetting(u"BACKUP_PATH"_qs, u" "_qs + folder.path() + u" "_qs);
+    EXPECT_EQ(config(u"BACKUP_PATH"_qs), folder.path());
+    typeSetting(u"BACKUP_PATH"_qs, u"    "_qs);
+    EXPECT_EQ(config(u"BACKUP_PATH"_qs), QString());
+    EXPECT_TRUE(none.seen.isEmpty()) << none.texts().join(u'|').toStdString();
+}
+
+TEST_F(DatabaseWindowTest, PasswordIsSetChangedAndRemovedThroughNewPassword)
+{
+    ModalAnswerer answers;
+    answers.click(QMessageBox::Ok);
+    typeSetting(u"NEW_PASSWORD"_qs, u"  s3cret  "_qs);
+    ASSERT_EQ(answers.texts(), QStringList{u"Password protection enabled"_qs});
+    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Information);
+    EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), PasswordHash(main->connection(), u"s3cret"_qs));
+    EXPECT_EQ(config(u"NEW_PASSWORD"_qs), QString());
+    EXPECT_EQ(main->KestrumZipPassword(), u"s3cret"_qs);
+
+    answers.click(QMessageBox::Ok);
+    typeSetting(u"NEW_PASSWORD"_qs, u"other"_qs);
+    EXPECT_EQ(answers.texts().last(), u"Password changed"_qs);
+    EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), PasswordHash(main->connection(), u"other"_qs));
+    EXPECT_EQ(main->KestrumZipPassword(), u"other"_qs);
+
+    // Ctrl+Del on NEW_PASSWORD: No keeps the protection, Yes removes it.
+    answers.click(QMessageBox::No);
+    clickSetting(u"NEW_PASSWORD"_qs);
+    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(answers.texts().last(), u"Do you really want to disable password protection?"_qs);
+    EXPECT_FALSE(config(u"PASSWORD_HASHED"_qs).isEmpty());
+
+    answers.click(QMessageBox::Yes).click(QMessageBox::Ok);
+    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(answers.texts().last(), u"Password protection disabled"_qs);
+    EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), QString());
+    EXPECT_EQ(main->KestrumZipPassword(), QString());
+
+    // Nothing left to remove.
+    answers.click(QMessageBox::Ok);
+    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(answers.texts().last(), u"Nothing to remove. Database is not password protected."_qs);
+    EXPECT_EQ(answers.seen.last().icon, QMessageBox::Warning);
+    EXPECT_TRUE(answers.allAnswered());
+    for (const auto& seen : answers.seen)
+        EXPECT_TRUE(seen.scripted) << seen.text.toStdString();
+}
+
+TEST_F(DatabaseWindowTest, DeletingAnyOtherSettingDoesNothing)
+{
+    ModalAnswerer answers;
+    const int rows = settings().dataSet->rowCount();
+    clickSetting(u"LOCAL_CURRENCY"_qs);
+    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::qWait(20);
+    EXPECT_TRUE(answers.seen.isEmpty()) << answers.texts().join(u'|').toStdString();
+    EXPECT_EQ(settings().dataSet->rowCount(), rows);
+    EXPECT_EQ(config(u"LOCAL_CURRENCY"_qs), u"EUR"_qs);
+}
+
+TEST_F(DatabaseWindowTest, NewPasswordIsTypedMaskedAndTheApiKeyShownMasked)
+{
+    QLineEdit* editor = openValueEditor(u"NEW_PASSWORD"_qs);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settings().dataSet->cancel();
+
+    editor = openValueEditor(u"CURRENCY_LAYER_API_KEY"_qs);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Normal); // in the clear while it is edited
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settings().dataSet->cancel();
+
+    EXPECT_EQ(maskedSettingText(u"CURRENCY_LAYER_API_KEY"_qs, u"abc123"_qs), QString(8, QChar(0x2022)));
+    EXPECT_EQ(maskedSettingText(u"CURRENCY_LAYER_API_KEY"_qs, QString()), QString());
+    EXPECT_EQ(maskedSettingText(u"LOCAL_CURRENCY"_qs, u"EUR"_qs), u"EUR"_qs);
+}
+
+TEST_F(DatabaseWindowTest, ProtectedDatabaseAsksForThePasswordWhenOpened)
+{
+    StoreNewPassword(main->connection(), u"pw"_qs);
+    {
+        ModalAnswerer answers;
+        answers.type(u"wrong"_qs).type(u" pw"_qs).type(u"pw"_qs);
+        reopen();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(answers.seen.size(), 3);
+        EXPECT_EQ(answers.seen[0].kind, u"input"_qs);
+        EXPECT_EQ(answers.seen[0].text, u"Enter password:"_qs);
+        EXPECT_EQ(answers.seen[0].title, u"Kestrum 2.0"_qs);
+        EXPECT_TRUE(answers.seen[0].masked);
+        EXPECT_TRUE(main->DatabaseOpenedOnce());
+        EXPECT_EQ(main->KestrumZipPassword(), u"pw"_qs);
+    }
+    {
+        // Closing and reopening in the same run asks nothing.
+        qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
+        QTest::qWait(20);
+        ModalAnswerer answers;
+        EXPECT_NE(main->OpenDatabaseForm(), nullptr);
+        EXPECT_TRUE(answers.seen.isEmpty());
+    }
+    {
+        // Cancel: no Database window, and the run never counts as opened.
+        ModalAnswerer answers;
+        answers.type(u"nope"_qs).type(QString(), false);
+        reopen();
+        EXPECT_EQ(window, nullptr);
+        QTest::qWait(20);
+        EXPECT_EQ(main->databaseForm(), nullptr);
+        EXPECT_FALSE(main->DatabaseOpenedOnce());
+        EXPECT_EQ(answers.seen.size(), 2);
+    }
+}
+
+TEST_F(DatabaseWindowTest, NewMandatorGetsAnIdAndATrimmedName)
+{
+    GridPage& page = window->page(u"Mandator"_qs);
+    window->activatePage(u"Mandator"_qs);
+    page.grid->setFocus();
+    QTest::keyClick(page.grid, Qt::Key_Insert);
+    ASSERT_EQ(page.dataSet->state(), DataSetState::Insert);
+    const QModelIndex cell = page.model->index(page.dataSet->currentRow(), 0);
+    QTest::keyClick(page.grid, Qt::Key_F2);
+    QLineEdit* editor = cellEditor(page.grid);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, u"  Test books  "_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::mouseClick(page.navigator->button(NavPost), Qt::LeftButton);
+    EXPECT_EQ(page.dataSet->state(), DataSetState::Browse);
+    const QString id = GetScalar(main->connection(), u"select ID from MANDATOR where NAME = 'Test books'"_qs).toString();
+    EXPECT_TRUE(QUuid::fromString(id).isNull() == false) << id.toStdString();
+    EXPECT_TRUE(id.startsWith(u'{'));
+    EXPECT_EQ(page.model->data(cell).toString(), u"Test books"_qs);
+}
+
+TEST_F(DatabaseWindowTest, DoubleClickOnAnUntouchedNewMandatorBeepsAndSavesNothing)
+{
+    const QString countSql = u"select count(*) from MANDATOR"_qs;
+    const qlonglong before = GetScalar(main->connection(), countSql).toLongLong();
+    GridPage& page = window->page(u"Mandator"_qs);
+    window->activatePage(u"Mandator"_qs);
+    QTest::keyClick(page.grid, Qt::Key_Insert);
+    ASSERT_EQ(page.dataSet->state(), DataSetState::Insert);
+    FakeDialogs dialogs;
+    const QModelIndex cell = page.model->index(page.dataSet->currentRow(), 0);
+    QTest::mouseDClick(page.grid->viewport(), Qt::LeftButton, {}, page.grid->visualRect(cell).center());
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_EQ(GetScalar(main->connection(), countSql).toLongLong(), before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+}

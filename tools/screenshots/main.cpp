@@ -1,0 +1,80 @@
+// Shoots the documentation screenshots from the real program in a throw-away
+// home folder:  kestrum2-screenshots OUTPUT_DIR
+#include <cstdio>
+
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/KestrumApplication.h"
+#include "app/MainForm.h"
+#include "app/Watermark.h"
+#include "db/ConnHelper.h"
+#include "windows/DatabaseForm.h"
+
+using namespace kestrum;
+
+namespace {
+
+void sampleData(Connection& db)
+{
+    ExecSql(db, QStringLiteral(
+                    "insert into MANDATOR (NAME) values ('Private commissions'), ('Studio Lindgren'), ('Test books');"
+                    "insert into BACKUP (BAK_ID, BAK_DATE, BAK_LINES, CHECKSUM, ANNOTATION) values "
+                    "(1, '2026-10-02 21:14:05', 412, 'a3f1', 'first import'),"
+                    "(2, '2026-11-15 19:02:44', 1288, 'b7c2', NULL),"
+                    "(3, '2026-12-01 22:40:13', 1342, 'c9d0', 'before the year-end clean-up'),"
+                    "(4, '2026-12-12 18:05:51', 1355, 'd4e8', NULL);"
+                    "update CONFIG set VALUE = 'demo-0123456789abcdef' where NAME = 'CURRENCY_LAYER_API_KEY';"));
+}
+
+void save(QWidget* widget, const QString& file)
+{
+    QTest::qWait(100);
+    if (!widget->grab().save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    else
+        std::printf("%s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    KestrumApplication app(argc, argv);
+    const QString out = app.arguments().value(1, QStringLiteral("docs/screenshots"));
+    QDir().mkpath(out);
+
+    MainForm::setAutoStart(false);
+    MainForm main;
+    main.resize(1280, 800);
+    main.show();
+    if (!QTest::qWaitForWindowExposed(&main)) {
+        std::fprintf(stderr, "the main window was never shown\n");
+        return 1;
+    }
+    main.Timer1Timer();
+    sampleData(main.connection());
+    main.mdiArea()->closeAllSubWindows();
+    save(&main, out + QStringLiteral("/main-window.png"));
+
+    auto* database = qobject_cast<DatabaseForm*>(main.OpenDatabaseForm());
+    auto* frame = qobject_cast<QMdiSubWindow*>(database->parentWidget());
+    frame->setGeometry(20, 20, 1240, 560);
+    const char* tabs[] = {"database-mandators.png", "database-backups.png", "database-settings.png"};
+    for (int i = 0; i < 3; ++i) {
+        database->pageControl()->setCurrentIndex(i);
+        save(&main, out + u'/' + QString::fromLatin1(tabs[i]));
+    }
+
+    main.ShowHelpWindow(QStringLiteral("README.md"));
+    save(&main, out + QStringLiteral("/help-window.png"));
+    main.setExitBackup([](MainForm&) {});
+    return 0;
+}
