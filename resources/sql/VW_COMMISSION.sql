@@ -150,6 +150,9 @@ CROSS JOIN json_each((
           FROM QuoteOpen o
          GROUP BY o.COMMISSION_ID, o.CURRENCY COLLATE NOCASE, o.IS_FREE
     ),
+    -- A negative unpaid sum means a later discount met payments that had
+    -- already covered the price: the commission is paid, and the surplus
+    -- shows as the artist's credit.
     StatusTexts AS (
         SELECT x.COMMISSION_ID, x.CURRENCY, x.A,
                CASE WHEN x.A IS NULL THEN NULL
@@ -157,13 +160,13 @@ CROSS JOIN json_each((
                     WHEN x.A < 0.01 THEN format_n2(x.A) || ' ' || x.CURRENCY
                     WHEN abs(x.N) >= 0.01 AND x.N >= x.A
                         THEN '!!!!!! NOT PAID ' || format_n2(x.A) || ' ' || x.CURRENCY
-                    WHEN abs(x.N) < 0.01 THEN 'Paid ' || format_n2(x.A) || ' ' || x.CURRENCY
+                    WHEN x.N < 0.01 THEN 'Paid ' || format_n2(x.A) || ' ' || x.CURRENCY
                     ELSE '!!!!!! PART. PAID ' || format_n2(round(x.A - x.N, 4)) || ' ' || x.CURRENCY
                          || ' of ' || format_n2(x.A) || ' ' || x.CURRENCY
                          || ' (Missing: ' || format_n2(x.N) || ' ' || x.CURRENCY || ')' END AS TXT,
                CASE WHEN x.IS_FREE = 1 THEN 4
                     WHEN x.N >= x.A THEN 1
-                    WHEN abs(x.N) < 0.01 THEN 3
+                    WHEN x.N < 0.01 THEN 3
                     ELSE 2 END AS PAY_STATUS_ORDER
           FROM StatusEntries x
     ),
@@ -315,6 +318,9 @@ CROSS JOIN json_each((
           FROM QuoteOpen o
          GROUP BY o.COMMISSION_ID, o.CURRENCY COLLATE NOCASE, o.IS_FREE
     ),
+    -- A negative unpaid sum means a later discount met payments that had
+    -- already covered the price: the commission is paid, and the surplus
+    -- shows as the artist's credit.
     StatusTexts AS (
         SELECT x.COMMISSION_ID, x.CURRENCY, x.A,
                CASE WHEN x.A IS NULL THEN NULL
@@ -322,13 +328,13 @@ CROSS JOIN json_each((
                     WHEN x.A < 0.01 THEN format_n2(x.A) || ' ' || x.CURRENCY
                     WHEN abs(x.N) >= 0.01 AND x.N >= x.A
                         THEN '!!!!!! NOT PAID ' || format_n2(x.A) || ' ' || x.CURRENCY
-                    WHEN abs(x.N) < 0.01 THEN 'Paid ' || format_n2(x.A) || ' ' || x.CURRENCY
+                    WHEN x.N < 0.01 THEN 'Paid ' || format_n2(x.A) || ' ' || x.CURRENCY
                     ELSE '!!!!!! PART. PAID ' || format_n2(round(x.A - x.N, 4)) || ' ' || x.CURRENCY
                          || ' of ' || format_n2(x.A) || ' ' || x.CURRENCY
                          || ' (Missing: ' || format_n2(x.N) || ' ' || x.CURRENCY || ')' END AS TXT,
                CASE WHEN x.IS_FREE = 1 THEN 4
                     WHEN x.N >= x.A THEN 1
-                    WHEN abs(x.N) < 0.01 THEN 3
+                    WHEN x.N < 0.01 THEN 3
                     ELSE 2 END AS PAY_STATUS_ORDER
           FROM StatusEntries x
     ),
