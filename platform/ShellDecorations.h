@@ -5,7 +5,7 @@
 namespace kestrum {
 
 // Address of the page that lists the program's releases.
-inline constexpr char16_t kReleasePageUrl[] = u"https://kestrum.example.org/releases/";
+inline constexpr char16_t kReleasePageUrl[] = u"https://kestrum2.example.org/releases";
 
 // Writes the freedesktop decorations of the user folder: ".directory" (the
 // folder icon), "Download latest version.desktop" (a link to the release
