@@ -469,6 +469,27 @@ TEST_F(DataWindowTest, AutoSizeKeepsWidthsWithinLimits)
         EXPECT_GE(emptyGrid->columnWidth(c), 120);
 }
 
+TEST_F(DataWindowTest, NavigatorButtonsShowNoMissingGlyphs)
+{
+    // A character the font lacks is drawn as an empty box: every button shows
+    // either the style's icon or characters its font really has.
+    Navigator* nav = artists->navigator;
+    for (NavButton which : {NavFirst, NavPrior, NavNext, NavLast, NavInsert, NavDelete, NavEdit, NavPost, NavCancel}) {
+        QToolButton* button = nav->button(which);
+        ASSERT_NE(button, nullptr);
+        if (!button->icon().isNull())
+            continue;
+        const QString text = button->text();
+        EXPECT_FALSE(text.isEmpty()) << button->objectName().toStdString();
+        const QFontMetrics metrics(button->font());
+        for (const char32_t c : text.toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << button->objectName().toStdString() << " U+" << std::hex << quint32(c);
+    }
+    EXPECT_FALSE(nav->button(NavFirst)->icon().isNull());
+    EXPECT_FALSE(nav->button(NavLast)->icon().isNull());
+    EXPECT_FALSE(artists->refreshButton->icon().isNull()); // the retry glyph
+}
+
 TEST_F(DataWindowTest, NavigatorAndPageKeysMoveThroughTheRows)
 {
     for (int i = 0; i < 40; ++i)
