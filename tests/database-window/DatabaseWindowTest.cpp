@@ -342,3 +342,31 @@ TEST_F(DatabaseWindowTest, DoubleClickOnAnUntouchedNewMandatorBeepsAndSavesNothi
     EXPECT_EQ(GetScalar(main->connection(), countSql).toLongLong(), before);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
 }
+
+TEST_F(DatabaseWindowTest, ARowThatCannotBeSavedKeepsTheProgramOpenOnEveryCloseRequest)
+{
+    QLineEdit* editor = openValueEditor(u"LOCAL_CURRENCY"_qs);
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, u"EURO"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(settings().dataSet->isEditing());
+
+    // Neither the first close request nor the second may drop the typed value.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ModalAnswerer answers;
+        answers.click(QMessageBox::Ok);
+        EXPECT_FALSE(main->close()) << attempt;
+        EXPECT_TRUE(main->isVisible()) << attempt;
+        ASSERT_EQ(answers.texts(), QStringList{u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs})
+            << attempt;
+        ASSERT_EQ(main->databaseForm(), window);
+        EXPECT_TRUE(settings().dataSet->isEditing());
+        EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString(), u"EURO"_qs);
+    }
+
+    // Once the edit is given up, the program ends.
+    settings().dataSet->cancel();
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+}
