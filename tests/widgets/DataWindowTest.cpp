@@ -297,6 +297,22 @@ TEST_F(DataWindowTest, CtrlDelAsksDeletesWithCascadeAndStrikesOut)
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy")}));
 }
 
+TEST_F(DataWindowTest, DeletingARowBeingEditedDropsItsChangesQuietly)
+{
+    clickCell(1, 0);
+    type(QStringLiteral("Zed"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(set->state(), DataSetState::Edit);
+    dialogs.answers = {Answer::Yes};
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST where ID = '%1'").arg(bob)).toInt(), 0);
+    // The changes belonged to the deleted row: nothing to save, nothing to report.
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+    EXPECT_EQ(set->state(), DataSetState::Browse);
+    EXPECT_EQ(set->currentRow(), 2);
+    EXPECT_TRUE(DeletedRows::contains(DeletedRowKey(*set, QStringLiteral("ID"), 1)));
+}
+
 TEST_F(DataWindowTest, TitleClicksSortAscDescAscAndPaintCyan)
 {
     ExecSql(db.connection(), QStringLiteral("update ARTIST set NAME = 'Ann' where ID = '%1'").arg(ann));
