@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTabWidget>
@@ -369,4 +370,27 @@ TEST_F(DatabaseWindowTest, ARowThatCannotBeSavedKeepsTheProgramOpenOnEveryCloseR
     settings().dataSet->cancel();
     EXPECT_TRUE(main->close());
     EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(DatabaseWindowTest, TheClearPasswordNeverReachesTheDatabaseFile)
+{
+    const QString secret = u"Zq7-unlikely-secret"_qs;
+    ModalAnswerer answers;
+    answers.click(QMessageBox::Ok);
+    typeSetting(u"NEW_PASSWORD"_qs, secret);
+    ASSERT_EQ(answers.texts(), QStringList{u"Password protection enabled"_qs});
+    // Close the window too, so every connection has written what it will write.
+    qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
+    QTest::qWait(20);
+    ExecSql(main->connection(), u"pragma wal_checkpoint(truncate);"_qs);
+    const QString file = main->connection().databaseFile();
+    for (const QString& path : {file, file + u"-wal"_qs, file + u"-journal"_qs}) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(secret.toUtf8())) << path.toStdString();
+        const QByteArray utf16(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
+        EXPECT_FALSE(bytes.contains(utf16)) << path.toStdString();
+    }
 }
