@@ -325,6 +325,14 @@ void MainForm::runExitBackup()
 void MainForm::closeEvent(QCloseEvent* event)
 {
     if (m_closeStarted) {
+        // The backup is not tried again, but a child holding a row that cannot
+        // be saved still keeps the program open: closing would lose that row.
+        try {
+            closeChildWindows();
+        } catch (const SilentAbort&) {
+            event->ignore();
+            return;
+        }
         event->accept();
         return;
     }

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -277,6 +278,7 @@ GridPage& DataWindow::addGrid(GridDecl decl)
         }
         if (d.refreshButton) {
             page.refreshButton = statusButton(page.status, d.refreshName, QStringLiteral("Refresh"));
+            page.refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload, nullptr, page.refreshButton));
             connect(page.refreshButton, &QPushButton::clicked, this,
                     [this, p] { guarded([&] { refreshGrid(*p); }, this); });
             bar->addWidget(page.refreshButton);

@@ -1,5 +1,6 @@
 #include "windows/Navigator.h"
 
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,16 +15,24 @@ namespace {
 struct ButtonInfo {
     NavButton which;
     const char16_t* name;
-    const char16_t* glyph;
+    const char16_t* glyph; // empty where the style's own icon is used
+    QStyle::StandardPixmap icon;
     const char16_t* hint;
 };
 
+// First and Last have no character that every font carries; the style draws them.
+constexpr QStyle::StandardPixmap kNoIcon = QStyle::SP_CustomBase;
+
 const ButtonInfo kButtons[] = {
-    {NavFirst, u"First", u"\u23EE", u"First record"},    {NavPrior, u"Prior", u"\u25B2", u"Prior record"},
-    {NavNext, u"Next", u"\u25BC", u"Next record"},       {NavLast, u"Last", u"\u23ED", u"Last record"},
-    {NavInsert, u"Insert", u"+", u"Insert record"},      {NavDelete, u"Delete", u"\u2212", u"Delete record"},
-    {NavEdit, u"Edit", u"\u270E", u"Edit record"},       {NavPost, u"Post", u"\u2713", u"Post edit"},
-    {NavCancel, u"Cancel", u"\u2717", u"Cancel edit"},
+    {NavFirst, u"First", u"", QStyle::SP_MediaSkipBackward, u"First record"},
+    {NavPrior, u"Prior", u"\u25B2", kNoIcon, u"Prior record"},
+    {NavNext, u"Next", u"\u25BC", kNoIcon, u"Next record"},
+    {NavLast, u"Last", u"", QStyle::SP_MediaSkipForward, u"Last record"},
+    {NavInsert, u"Insert", u"+", kNoIcon, u"Insert record"},
+    {NavDelete, u"Delete", u"\u2212", kNoIcon, u"Delete record"},
+    {NavEdit, u"Edit", u"\u270E", kNoIcon, u"Edit record"},
+    {NavPost, u"Post", u"\u2713", kNoIcon, u"Post edit"},
+    {NavCancel, u"Cancel", u"\u2717", kNoIcon, u"Cancel edit"},
 };
 
 } // namespace
@@ -36,7 +45,10 @@ Navigator::Navigator(DataGrid* grid, int buttons, QWidget* parent) : QWidget(par
     for (const ButtonInfo& info : kButtons) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromUtf16(info.name));
-        button->setText(QString::fromUtf16(info.glyph));
+        if (info.icon == kNoIcon)
+            button->setText(QString::fromUtf16(info.glyph));
+        else
+            button->setIcon(style()->standardIcon(info.icon, nullptr, button));
         button->setToolTip(QString::fromUtf16(info.hint));
         button->setFixedSize(29, 25);
         button->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTabWidget>
@@ -341,4 +342,55 @@ TEST_F(DatabaseWindowTest, DoubleClickOnAnUntouchedNewMandatorBeepsAndSavesNothi
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_EQ(GetScalar(main->connection(), countSql).toLongLong(), before);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+}
+
+TEST_F(DatabaseWindowTest, ARowThatCannotBeSavedKeepsTheProgramOpenOnEveryCloseRequest)
+{
+    QLineEdit* editor = openValueEditor(u"LOCAL_CURRENCY"_qs);
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, u"EURO"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(settings().dataSet->isEditing());
+
+    // Neither the first close request nor the second may drop the typed value.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ModalAnswerer answers;
+        answers.click(QMessageBox::Ok);
+        EXPECT_FALSE(main->close()) << attempt;
+        EXPECT_TRUE(main->isVisible()) << attempt;
+        ASSERT_EQ(answers.texts(), QStringList{u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs})
+            << attempt;
+        ASSERT_EQ(main->databaseForm(), window);
+        EXPECT_TRUE(settings().dataSet->isEditing());
+        EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString(), u"EURO"_qs);
+    }
+
+    // Once the edit is given up, the program ends.
+    settings().dataSet->cancel();
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(DatabaseWindowTest, TheClearPasswordNeverReachesTheDatabaseFile)
+{
+    const QString secret = u"Zq7-unlikely-secret"_qs;
+    ModalAnswerer answers;
+    answers.click(QMessageBox::Ok);
+    typeSetting(u"NEW_PASSWORD"_qs, secret);
+    ASSERT_EQ(answers.texts(), QStringList{u"Password protection enabled"_qs});
+    // Close the window too, so every connection has written what it will write.
+    qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
+    QTest::qWait(20);
+    ExecSql(main->connection(), u"pragma wal_checkpoint(truncate);"_qs);
+    const QString file = main->connection().databaseFile();
+    for (const QString& path : {file, file + u"-wal"_qs, file + u"-journal"_qs}) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(secret.toUtf8())) << path.toStdString();
+        const QByteArray utf16(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
+        EXPECT_FALSE(bytes.contains(utf16)) << path.toStdString();
+    }
 }

@@ -120,6 +120,10 @@ TEST(Search, MatchesLiterallyWithAnchorsAndQuotes)
         {QStringLiteral("\"foo bar\""), {QStringLiteral("foo bar")}},
         {QStringLiteral("foo bar"), {QStringLiteral("foo bar")}},
         {QStringLiteral("o b"), {QStringLiteral("foo bar"), QStringLiteral("O'Brien")}},
+        // Quotes and SQL in a search text are only text to look for; the
+        // "^" and "$" cases after them still find every row.
+        {QStringLiteral("\"') OR (1=1) OR ('\""), {}},
+        {QStringLiteral("\"'); delete from MANDATOR; --\""), {}},
         {QStringLiteral("^"), names},
         {QStringLiteral("$"), names},
     };

@@ -297,6 +297,22 @@ TEST_F(DataWindowTest, CtrlDelAsksDeletesWithCascadeAndStrikesOut)
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy")}));
 }
 
+TEST_F(DataWindowTest, DeletingARowBeingEditedDropsItsChangesQuietly)
+{
+    clickCell(1, 0);
+    type(QStringLiteral("Zed"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(set->state(), DataSetState::Edit);
+    dialogs.answers = {Answer::Yes};
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST where ID = '%1'").arg(bob)).toInt(), 0);
+    // The changes belonged to the deleted row: nothing to save, nothing to report.
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+    EXPECT_EQ(set->state(), DataSetState::Browse);
+    EXPECT_EQ(set->currentRow(), 2);
+    EXPECT_TRUE(DeletedRows::contains(DeletedRowKey(*set, QStringLiteral("ID"), 1)));
+}
+
 TEST_F(DataWindowTest, TitleClicksSortAscDescAscAndPaintCyan)
 {
     ExecSql(db.connection(), QStringLiteral("update ARTIST set NAME = 'Ann' where ID = '%1'").arg(ann));
@@ -467,6 +483,27 @@ TEST_F(DataWindowTest, AutoSizeKeepsWidthsWithinLimits)
     EXPECT_EQ(other->page(QStringLiteral("Artists")).statusText(), QStringLiteral("   "));
     for (int c = 0; c < 3; ++c)
         EXPECT_GE(emptyGrid->columnWidth(c), 120);
+}
+
+TEST_F(DataWindowTest, NavigatorButtonsShowNoMissingGlyphs)
+{
+    // A character the font lacks is drawn as an empty box: every button shows
+    // either the style's icon or characters its font really has.
+    Navigator* nav = artists->navigator;
+    for (NavButton which : {NavFirst, NavPrior, NavNext, NavLast, NavInsert, NavDelete, NavEdit, NavPost, NavCancel}) {
+        QToolButton* button = nav->button(which);
+        ASSERT_NE(button, nullptr);
+        if (!button->icon().isNull())
+            continue;
+        const QString text = button->text();
+        EXPECT_FALSE(text.isEmpty()) << button->objectName().toStdString();
+        const QFontMetrics metrics(button->font());
+        for (const char32_t c : text.toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << button->objectName().toStdString() << " U+" << std::hex << quint32(c);
+    }
+    EXPECT_FALSE(nav->button(NavFirst)->icon().isNull());
+    EXPECT_FALSE(nav->button(NavLast)->icon().isNull());
+    EXPECT_FALSE(artists->refreshButton->icon().isNull()); // the retry glyph
 }
 
 TEST_F(DataWindowTest, NavigatorAndPageKeysMoveThroughTheRows)

@@ -143,6 +143,10 @@ void DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QStri
                                       + QStringLiteral(" where ") + SqlBracket(tableKeyColumn)
                                       + QStringLiteral(" = ") + SqlQuote(id));
     DeletedRows::add(key);
+    // Unsaved changes of the row are gone with it; saving them on the way to
+    // the next row could only fail.
+    if (dataSet.state() == DataSetState::Edit)
+        dataSet.cancel();
     if (dataSet.atLastRow())
         dataSet.prior();
     else
