@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -21,9 +22,27 @@ constexpr int kConnectPatienceMs = 3000;
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& userDirectory, QObject* parent)
-    : QObject(parent), m_key(keyFor(userDirectory))
+// The lock and the socket live where only this user can write: the session's
+// runtime folder, else the user folder. In the shared /tmp another user could
+// take the names first and keep the program from starting.
+QString SingleInstance::privateFolderFor(const QString& userDirectory)
 {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() && QDir(runtime).exists() ? runtime : userDirectory;
+    // A socket path must fit into sockaddr_un (108 bytes with its NUL).
+    if (QFile::encodeName(folder).size() + 32 > 100)
+        return QDir::tempPath();
+    return folder;
+}
+
+SingleInstance::SingleInstance(const QString& userDirectory, QObject* parent)
+    : QObject(parent), m_key(keyFor(userDirectory)), m_folder(privateFolderFor(userDirectory))
+{
+}
+
+QString SingleInstance::serverName() const
+{
+    return QDir(m_folder).filePath(m_key);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -38,11 +57,12 @@ QString SingleInstance::keyFor(const QString& userDirectory)
 
 QString SingleInstance::lockFilePath() const
 {
-    return QDir::temp().filePath(m_key + QStringLiteral(".lock"));
+    return QDir(m_folder).filePath(m_key + QStringLiteral(".lock"));
 }
 
 SingleInstance::Outcome SingleInstance::acquire()
 {
+    QDir().mkpath(m_folder);
     m_lock = std::make_unique<QLockFile>(lockFilePath());
     // A live owner keeps its lock however old it is; a dead owner's lock is
     // recognised by its process id and taken over.
@@ -58,10 +78,10 @@ SingleInstance::Outcome SingleInstance::acquire()
 void SingleInstance::listen()
 {
     // A socket file left by a crashed first instance would block listen().
-    QLocalServer::removeServer(m_key);
+    QLocalServer::removeServer(serverName());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_key))
+    if (!m_server->listen(serverName()))
         return; // later starts then report that the program is already running
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
@@ -84,7 +104,7 @@ bool SingleInstance::askFirstToActivate() const
     const QDeadlineTimer deadline(kConnectPatienceMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        socket.connectToServer(m_key);
+        socket.connectToServer(serverName());
         if (socket.waitForConnected(500)) {
             socket.write(kActivate);
             if (!socket.waitForBytesWritten(1000))

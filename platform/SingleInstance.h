@@ -29,7 +29,9 @@ public:
 
     // The key both the lock file and the socket are named after.
     static QString keyFor(const QString& userDirectory);
-    QString serverName() const { return m_key; }
+    // Full path of the local socket, in a folder only this user can write.
+    QString serverName() const;
+    static QString privateFolderFor(const QString& userDirectory);
     QString lockFilePath() const;
 
 signals:
@@ -41,6 +43,7 @@ private:
     bool askFirstToActivate() const;
 
     QString m_key;
+    QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

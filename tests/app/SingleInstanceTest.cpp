@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLockFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -40,6 +42,28 @@ TEST(SingleInstance, KeyDependsOnTheUserFolderOnly)
     EXPECT_LE(SingleInstance::keyFor(QStringLiteral("/x")).size(), 30);
 }
 
+TEST(SingleInstance, LockAndSocketStayOutOfTheSharedTempFolder)
+{
+    QTemporaryDir home;
+    const QString userDirectory = home.filePath(QStringLiteral("KESTRUM2"));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    {
+        SingleInstance first(userDirectory);
+        ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
+        EXPECT_TRUE(first.lockFilePath().startsWith(userDirectory + u'/')) << qPrintable(first.lockFilePath());
+        EXPECT_TRUE(first.serverName().startsWith(userDirectory + u'/')) << qPrintable(first.serverName());
+        EXPECT_TRUE(QFileInfo::exists(first.lockFilePath()));
+        EXPECT_TRUE(QFileInfo::exists(first.serverName()));
+    }
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    EXPECT_EQ(SingleInstance(userDirectory).serverName().section(u'/', 0, -2), home.path());
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
 TEST(SingleInstance, SecondStartAsksTheFirstToComeToTheFront)
 {
     QTemporaryDir home;
@@ -59,6 +83,7 @@ TEST(SingleInstance, HeldLockWithoutAnswerIsReported)
 {
     QTemporaryDir home;
     SingleInstance probe(home.filePath(QStringLiteral("KESTRUM2")));
+    QDir().mkpath(home.filePath(QStringLiteral("KESTRUM2")));
     QLockFile held(probe.lockFilePath());
     ASSERT_TRUE(held.tryLock(0));
     EXPECT_EQ(startAgain(home.filePath(QStringLiteral("KESTRUM2"))), SingleInstance::Outcome::OtherNotAnswering);
