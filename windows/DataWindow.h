@@ -14,7 +14,7 @@
 #include "db/Connection.h"
 #include "windows/Navigator.h"
 #include "windows/core/DataSet.h"
-#include "windows/core/GridSpec.h"
+#include "windows/core/GridDecl.h"
 
 class QKeyEvent;
 class QLabel;

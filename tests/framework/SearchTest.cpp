@@ -3,7 +3,7 @@
 #include "support/TestDatabase.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/FieldValue.h"
-#include "windows/core/GridSpec.h"
+#include "windows/core/GridDecl.h"
 #include "windows/core/SearchFilter.h"
 
 using namespace kestrum;

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "windows/core/GridSpec.h"
+#include "windows/core/GridDecl.h"
 
 namespace kestrum {
 

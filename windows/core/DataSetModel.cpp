@@ -29,10 +29,10 @@ int DataSetModel::fieldOfColumn(int column) const
 
 FieldKind DataSetModel::kindOfColumn(int column) const
 {
-    const GridColumn& spec = m_columns.at(column);
-    if (spec.kind != FieldKind::Auto)
-        return spec.kind;
-    if (spec.localAmount)
+    const GridColumn& columnDef = m_columns.at(column);
+    if (columnDef.kind != FieldKind::Auto)
+        return columnDef.kind;
+    if (columnDef.localAmount)
         return FieldKind::Money;
     const int field = fieldOfColumn(column);
     return field < 0 ? FieldKind::Text : m_dataSet->field(field).kind;
@@ -52,20 +52,20 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    const GridColumn& spec = m_columns.at(index.column());
+    const GridColumn& columnDef = m_columns.at(index.column());
     const int field = fieldOfColumn(index.column());
     const FieldKind kind = kindOfColumn(index.column());
     switch (role) {
     case Qt::DisplayRole:
         if (field < 0)
             return QStringLiteral("(NULL)");
-        return displayText(m_dataSet->value(index.row(), field), kind, spec.displayFormat);
+        return displayText(m_dataSet->value(index.row(), field), kind, columnDef.displayFormat);
     case Qt::EditRole: {
         if (field < 0)
             return QString();
         const QVariant value = m_dataSet->value(index.row(), field);
-        if (!spec.editFormat.isEmpty() && !value.isNull() && isNumericKind(kind))
-            return formatNumber(value.toDouble(), spec.editFormat);
+        if (!columnDef.editFormat.isEmpty() && !value.isNull() && isNumericKind(kind))
+            return formatNumber(value.toDouble(), columnDef.editFormat);
         return displayText(value, kind, QString());
     }
     case PlainTextRole:
@@ -73,11 +73,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return int((isNumericKind(kind) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case ReadOnlyRole:
-        return spec.readOnly || field < 0 || m_dataSet->field(field).readOnly;
+        return columnDef.readOnly || field < 0 || m_dataSet->field(field).readOnly;
     case FieldKindRole:
         return int(kind);
     case PickListRole:
-        return spec.pickList;
+        return columnDef.pickList;
     case HasFieldRole:
         return field >= 0;
     default:

@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 
-#include "windows/core/GridSpec.h"
+#include "windows/core/GridDecl.h"
 
 namespace kestrum {
 

@@ -59,10 +59,10 @@ QString formatNumber(double value, const QString& pattern)
     const QRegularExpressionMatch match = numberPart.match(pattern);
     if (!match.hasMatch())
         return pattern;
-    const QString spec = match.captured(0);
-    const qsizetype dot = spec.indexOf(u'.');
-    const int decimals = dot < 0 ? 0 : int(spec.size() - dot - 1);
-    const bool grouping = spec.contains(u',');
+    const QString numberFormat = match.captured(0);
+    const qsizetype dot = numberFormat.indexOf(u'.');
+    const int decimals = dot < 0 ? 0 : int(numberFormat.size() - dot - 1);
+    const bool grouping = numberFormat.contains(u',');
     QLocale locale = QLocale::c();
     locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString number = locale.toString(value, 'f', decimals);

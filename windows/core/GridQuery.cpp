@@ -1,4 +1,4 @@
-#include "windows/core/GridSpec.h"
+#include "windows/core/GridDecl.h"
 
 #include "windows/core/DataSet.h"
 #include "windows/core/SearchFilter.h"
