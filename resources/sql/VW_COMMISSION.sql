@@ -3,10 +3,12 @@ DROP VIEW IF EXISTS vw_COMMISSION;
 -- across all of the artist's commissions, so a commission's PAY_STATUS needs
 -- the whole (artist, currency) history. The matching runs once per artist:
 -- the scalar subquery handed to json_each is evaluated once for each row of
--- the driving artist, and json_each then yields one row per commission of
--- that artist, whose row is found by its ID. CROSS JOIN fixes that order
--- (artist, matching, commission); left to itself the planner may start from
--- the commissions and redo the matching for every one of them.
+-- the driving artist and yields one row, the object {commission ID: status},
+-- in which each of the artist's commissions looks up its own status. CROSS
+-- JOIN fixes that order (artist, matching, commission); left to itself the
+-- planner may start from the commissions and redo the matching for every one
+-- of them. Commissions without quote lines stay out of the matching (no
+-- rows of theirs to sort) and so find no status there.
 --
 -- Reads by MANDATOR_ID or ARTIST_ID reach the artist through its index (the
 -- ARTIST_ID filter via c.ARTIST_ID = a.ID). A read by ID reaches it through
@@ -55,7 +57,7 @@ SELECT a.MANDATOR_ID,
                        ELSE 9 END,
                   e.ID DESC
          LIMIT 1) COLLATE NOCASE AS ART_STATUS,
-       s.value COLLATE NOCASE AS PAY_STATUS,
+       json_extract(s.value, '$."' || c.ID || '"') COLLATE NOCASE AS PAY_STATUS,
        (SELECT round(sum(q.AMOUNT_LOCAL), 4)
           FROM COMMISSION_EVENT e JOIN QUOTE q ON q.EVENT_ID = e.ID
          WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'quote') AS AMOUNT_LOCAL,
@@ -71,8 +73,8 @@ CROSS JOIN json_each((
     -- One row stream per artist: the quote lines (one per quote event,
     -- currency and free flag, so a discount entered on the same event in the
     -- same currency is netted into the price; a missing free flag counts as
-    -- not free), the payments, and one empty row per commission so that a
-    -- commission without quote lines still gets its (missing) status.
+    -- not free) and the payments. A commission without quote lines is
+    -- missing from the result and so gets a missing status.
     -- Payment totals come from a window over this stream rather than from a
     -- join, because SQLite rebuilds a correlated set for every joined row.
     Stream AS (
@@ -89,10 +91,6 @@ CROSS JOIN json_each((
                CASE WHEN p.AMOUNT >= 0 THEN p.AMOUNT END, CASE WHEN p.AMOUNT < 0 THEN -p.AMOUNT END
           FROM PAYMENT p
          WHERE p.ARTIST_ID = a.ID
-        UNION ALL
-        SELECT ca.ID, NULL, NULL, NULL, NULL, NULL, NULL, NULL
-          FROM COMMISSION ca
-         WHERE ca.ARTIST_ID IS a.ID
     ),
     -- Totals are missing, not zero, when there is no such payment.
     WithTotals AS (
@@ -179,12 +177,11 @@ CROSS JOIN json_each((
                    ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) AS PAY_STATUS
           FROM StatusTexts t
     )
-    SELECT json_group_object(COMMISSION_ID, PAY_STATUS)
+    SELECT json_array(json_group_object(COMMISSION_ID, PAY_STATUS))
       FROM (SELECT COMMISSION_ID, PAY_STATUS FROM Joined GROUP BY COMMISSION_ID)
 )) s
 CROSS JOIN COMMISSION c
-WHERE c.ID = s.key
-  AND c.ARTIST_ID = a.ID
+WHERE c.ARTIST_ID = a.ID
   AND a.ID = (SELECT k.ARTIST_ID FROM COMMISSION k WHERE k.ID = c.ID)
 UNION ALL
 SELECT a.MANDATOR_ID,
@@ -221,7 +218,7 @@ SELECT a.MANDATOR_ID,
                        ELSE 9 END,
                   e.ID DESC
          LIMIT 1) COLLATE NOCASE AS ART_STATUS,
-       s.value COLLATE NOCASE AS PAY_STATUS,
+       json_extract(s.value, '$."' || c.ID || '"') COLLATE NOCASE AS PAY_STATUS,
        (SELECT round(sum(q.AMOUNT_LOCAL), 4)
           FROM COMMISSION_EVENT e JOIN QUOTE q ON q.EVENT_ID = e.ID
          WHERE e.COMMISSION_ID = c.ID AND e.STATE = 'quote') AS AMOUNT_LOCAL,
@@ -239,8 +236,8 @@ CROSS JOIN json_each((
     -- One row stream per artist: the quote lines (one per quote event,
     -- currency and free flag, so a discount entered on the same event in the
     -- same currency is netted into the price; a missing free flag counts as
-    -- not free), the payments, and one empty row per commission so that a
-    -- commission without quote lines still gets its (missing) status.
+    -- not free) and the payments. A commission without quote lines is
+    -- missing from the result and so gets a missing status.
     -- Payment totals come from a window over this stream rather than from a
     -- join, because SQLite rebuilds a correlated set for every joined row.
     Stream AS (
@@ -257,10 +254,6 @@ CROSS JOIN json_each((
                CASE WHEN p.AMOUNT >= 0 THEN p.AMOUNT END, CASE WHEN p.AMOUNT < 0 THEN -p.AMOUNT END
           FROM PAYMENT p
          WHERE p.ARTIST_ID = a.ID
-        UNION ALL
-        SELECT ca.ID, NULL, NULL, NULL, NULL, NULL, NULL, NULL
-          FROM COMMISSION ca
-         WHERE ca.ARTIST_ID IS a.ID
     ),
     -- Totals are missing, not zero, when there is no such payment.
     WithTotals AS (
@@ -347,9 +340,8 @@ CROSS JOIN json_each((
                    ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) AS PAY_STATUS
           FROM StatusTexts t
     )
-    SELECT json_group_object(COMMISSION_ID, PAY_STATUS)
+    SELECT json_array(json_group_object(COMMISSION_ID, PAY_STATUS))
       FROM (SELECT COMMISSION_ID, PAY_STATUS FROM Joined GROUP BY COMMISSION_ID)
 )) s
 CROSS JOIN COMMISSION c
-WHERE c.ID = s.key
-  AND c.ARTIST_ID IS NULL;
+WHERE c.ARTIST_ID IS NULL;

@@ -278,8 +278,9 @@ void PrintTo(const PlanCase& c, std::ostream* os)
 } // namespace
 
 // The matching runs once per artist only while every read starts from the
-// artist and reaches the commissions through the matching's result; a plan
-// that walks the commissions first would redo the matching for each of them.
+// artist and then reaches that artist's commissions (by the artist, or by ID
+// when one commission is read); a plan that walks the commissions first
+// would redo the matching for each of them.
 class CommissionPlan : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(CommissionPlan, StartsFromTheArtist)
@@ -293,22 +294,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlanCase{"where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
         PlanCase{"where ARTIST_ID = ?",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
         PlanCase{"where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' and lower(PROJECT_NAME) like '%a%'",
                  "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
         PlanCase{"where ID = '{00000000-0000-0000-0000-000000000001}'",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
         PlanCase{"where ID = ?",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
-        PlanCase{"", "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
+        PlanCase{"", "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
         PlanCase{"where NAME like 'x%' order by START_DATE",
-                 "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"}),
+                 "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::to_string(info.index); });
 
 // The data sets write edits back into the base table of a view's columns,
