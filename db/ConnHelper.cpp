@@ -32,64 +32,94 @@ private:
     int m_restoreMs = 0;
 };
 
-// Runs every statement of a script; the rows of the first statement that
-// returns columns are collected when rows is given.
-void runScript(Connection& connection, const QString& sql, QStringList* columns,
-               std::vector<std::vector<QVariant>>* rows)
+using Rows = std::vector<std::vector<QVariant>>;
+
+// Steps one prepared statement to its end; its rows are kept when rows is given.
+void stepStatement(sqlite3* db, sqlite3_stmt* stmt, QStringList* columns, Rows* rows)
 {
-    sqlite3* db = connection.handle();
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = utf8.constData();
-    const char* end = tail + utf8.size();
-    bool collected = false;
+    const int columnCount = sqlite3_column_count(stmt);
+    if (rows) {
+        for (int c = 0; c < columnCount; ++c)
+            columns->append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+    }
+    for (;;) {
+        const int step = sqlite3_step(stmt);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throwSqliteError(db, step);
+        if (!rows)
+            continue;
+        std::vector<QVariant> row;
+        row.reserve(size_t(columnCount));
+        for (int c = 0; c < columnCount; ++c)
+            row.push_back(columnValue(stmt, c));
+        rows->push_back(std::move(row));
+    }
+}
+
+// Prepares the next statement of a script; null when only blanks or comments are left.
+std::unique_ptr<sqlite3_stmt, StatementFinalizer> prepareNext(sqlite3* db, const char*& tail, const char* end)
+{
     while (tail < end) {
         sqlite3_stmt* raw = nullptr;
         const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &tail);
         std::unique_ptr<sqlite3_stmt, StatementFinalizer> stmt(raw);
         if (rc != SQLITE_OK)
             throwSqliteError(db, rc);
-        if (!raw)
-            continue; // only blanks or comments were left
-        const int columnCount = sqlite3_column_count(raw);
-        const bool collect = rows && !collected && columnCount > 0;
-        if (collect) {
-            collected = true;
-            for (int c = 0; c < columnCount; ++c)
-                columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
-        }
-        for (;;) {
-            const int step = sqlite3_step(raw);
-            if (step == SQLITE_DONE)
-                break;
-            if (step != SQLITE_ROW)
-                throwSqliteError(db, step);
-            if (!collect)
-                continue;
-            std::vector<QVariant> row;
-            row.reserve(size_t(columnCount));
-            for (int c = 0; c < columnCount; ++c) {
-                switch (sqlite3_column_type(raw, c)) {
-                case SQLITE_INTEGER:
-                    row.emplace_back(qlonglong(sqlite3_column_int64(raw, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.emplace_back(sqlite3_column_double(raw, c));
-                    break;
-                case SQLITE_TEXT:
-                    row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, c)),
-                                                       sqlite3_column_bytes(raw, c)));
-                    break;
-                case SQLITE_BLOB:
-                    row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, c)),
-                                                sqlite3_column_bytes(raw, c)));
-                    break;
-                default:
-                    row.emplace_back();
-                }
-            }
-            rows->push_back(std::move(row));
-        }
+        if (stmt)
+            return stmt;
     }
+    return nullptr;
+}
+
+// Runs every statement of a script; the rows of the first statement that
+// returns columns are collected when rows is given.
+void runScript(Connection& connection, const QString& sql, QStringList* columns, Rows* rows)
+{
+    sqlite3* db = connection.handle();
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    bool collected = false;
+    while (auto stmt = prepareNext(db, tail, end)) {
+        const bool collect = rows && !collected && sqlite3_column_count(stmt.get()) > 0;
+        collected = collected || collect;
+        stepStatement(db, stmt.get(), collect ? columns : nullptr, collect ? rows : nullptr);
+    }
+}
+
+// Runs one statement with its parameters bound in order. A script would leave
+// it open which statement the values belong to, so more than one statement,
+// or a count of values other than the statement's, is refused before anything runs.
+void runBound(Connection& connection, const QString& sql, const QVariantList& params, QStringList* columns,
+              Rows* rows)
+{
+    sqlite3* db = connection.handle();
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    const auto stmt = prepareNext(db, tail, end);
+    if (!stmt)
+        throw Error(QStringLiteral("The statement is empty."));
+    if (prepareNext(db, tail, end))
+        throw Error(QStringLiteral("Bound parameters need a single statement."));
+    const int expected = sqlite3_bind_parameter_count(stmt.get());
+    if (expected != params.size())
+        throw Error(QStringLiteral("The statement takes %1 parameters, %2 were given.")
+                        .arg(expected)
+                        .arg(params.size()));
+    for (int i = 0; i < params.size(); ++i)
+        bindParameter(db, stmt.get(), i + 1, params.at(i));
+    stepStatement(db, stmt.get(), columns, rows);
+}
+
+void run(Connection& connection, const QString& sql, const QVariantList& params, QStringList* columns, Rows* rows)
+{
+    if (params.isEmpty())
+        runScript(connection, sql, columns, rows);
+    else
+        runBound(connection, sql, params, columns, rows);
 }
 
 QString sqliteSchema(const QString& schema)
@@ -124,27 +154,28 @@ QVariant ResultSet::value(int row, const QString& column) const
     return value(row, index);
 }
 
-QVariant GetScalar(Connection& connection, const QString& sql, int timeout)
+QVariant GetScalar(Connection& connection, const QString& sql, const QVariantList& params, int timeout)
 {
-    const auto table = GetTable(connection, sql, timeout);
+    const auto table = GetTable(connection, sql, params, timeout);
     if (table->rowCount() == 0 || table->columnCount() == 0)
         return QVariant();
     return table->value(0, 0);
 }
 
-std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, int timeout)
+std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, const QVariantList& params,
+                                    int timeout)
 {
     BusyTimeoutScope scope(connection, timeout);
     QStringList columns;
-    std::vector<std::vector<QVariant>> rows;
-    runScript(connection, sql, &columns, &rows);
+    Rows rows;
+    run(connection, sql, params, &columns, &rows);
     return std::make_unique<ResultSet>(std::move(columns), std::move(rows));
 }
 
-void ExecSql(Connection& connection, const QString& sql, int timeout)
+void ExecSql(Connection& connection, const QString& sql, const QVariantList& params, int timeout)
 {
     BusyTimeoutScope scope(connection, timeout);
-    runScript(connection, sql, nullptr, nullptr);
+    run(connection, sql, params, nullptr, nullptr);
 }
 
 QString SqlQuote(const QString& text)

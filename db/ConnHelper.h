@@ -1,10 +1,12 @@
 #pragma once
 
+#include <concepts>
 #include <memory>
 
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include <QVariantList>
 
 #include "db/Connection.h"
 #include "db/ResultSet.h"
@@ -15,9 +17,35 @@
 // as DatabaseError.
 namespace kestrum {
 
-QVariant GetScalar(Connection& connection, const QString& sql, int timeout = -1);
-std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, int timeout = -1);
-void ExecSql(Connection& connection, const QString& sql, int timeout = -1);
+//
+// Values go in as bound parameters, one "?" each, in order:
+//   GetScalar(connection, "select NAME from ARTIST where ID = ?", {id})
+// With parameters the text must be one statement taking exactly that many;
+// without, it may be a script of several statements (the rows are those of the
+// first statement that returns columns).
+QVariant GetScalar(Connection& connection, const QString& sql, const QVariantList& params = {}, int timeout = -1);
+std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, const QVariantList& params = {},
+                                    int timeout = -1);
+void ExecSql(Connection& connection, const QString& sql, const QVariantList& params = {}, int timeout = -1);
+
+// The same with a time-out and no parameters: GetScalar(connection, sql, 7).
+// Templates, so that a braced list such as {5} or {} always means parameters
+// and never converts to a time-out.
+template <std::same_as<int> Seconds>
+QVariant GetScalar(Connection& connection, const QString& sql, Seconds timeout)
+{
+    return GetScalar(connection, sql, QVariantList(), timeout);
+}
+template <std::same_as<int> Seconds>
+std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, Seconds timeout)
+{
+    return GetTable(connection, sql, QVariantList(), timeout);
+}
+template <std::same_as<int> Seconds>
+void ExecSql(Connection& connection, const QString& sql, Seconds timeout)
+{
+    ExecSql(connection, sql, QVariantList(), timeout);
+}
 
 QString SqlQuote(const QString& text);
 QString SqlBracket(const QString& name);

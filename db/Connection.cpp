@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QUuid>
 
 #include "common/Errors.h"
 #include "db/SqlFunctions.h"
@@ -27,6 +30,27 @@ void throwSqliteError(sqlite3* db, int rc)
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     throw DatabaseError(QString::fromUtf8(text));
 }
+
+namespace {
+
+// The forms the database stores: IDs braced in upper case, dates as
+// "YYYY-MM-DD HH:MM:SS". Qt's own texts for these types (lower-case hex, an
+// ISO "T") would never compare equal to a stored value.
+QString parameterText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QUuid:
+        return value.toUuid().toString(QUuid::WithBraces).toUpper();
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
 
 QString connectionStringValue(const QString& connectionString, const QString& key)
 {
@@ -163,9 +187,8 @@ Statement::Statement(Connection& connection, const QString& sql)
         throw DatabaseError(QStringLiteral("The statement is empty."));
 }
 
-void Statement::bind(int index, const QVariant& value)
+void bindParameter(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value)
 {
-    sqlite3_stmt* stmt = m_stmt.get();
     int rc = SQLITE_OK;
     if (value.isNull() || !value.isValid()) {
         rc = sqlite3_bind_null(stmt, index);
@@ -188,14 +211,37 @@ void Statement::bind(int index, const QVariant& value)
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray text = parameterText(value).toUtf8();
             rc = sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
                                      SQLITE_UTF8);
         }
         }
     }
     if (rc != SQLITE_OK)
-        throwSqliteError(m_connection.handle(), rc);
+        throwSqliteError(db, rc);
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant();
+    }
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    bindParameter(m_connection.handle(), m_stmt.get(), index, value);
 }
 
 void Statement::bindAll(const QVariantList& values)
@@ -232,21 +278,7 @@ QString Statement::columnName(int column) const
 
 QVariant Statement::value(int column) const
 {
-    sqlite3_stmt* stmt = m_stmt.get();
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
-    default:
-        return QVariant();
-    }
+    return columnValue(m_stmt.get(), column);
 }
 
 } // namespace kestrum

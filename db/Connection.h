@@ -72,6 +72,14 @@ private:
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> m_stmt;
 };
 
+// Binds one parameter (1-based). NULL binds NULL, integers and booleans bind
+// as integers, doubles as reals, byte arrays as blobs; a QUuid binds in the
+// braced upper-case form and QDate/QDateTime as "YYYY-MM-DD HH:MM:SS", the
+// forms the tables hold; anything else as its text.
+void bindParameter(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value);
+// The value of a result column: NULL as a null QVariant.
+QVariant columnValue(sqlite3_stmt* stmt, int column);
+
 // Value of a key in a "Key=Value;Key=Value" connection string, or empty.
 QString connectionStringValue(const QString& connectionString, const QString& key);
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QUuid>
 #include <QRegularExpression>
 
 #include "common/Errors.h"
@@ -110,6 +113,54 @@ TEST_F(ConnHelperTest, GetScalarGivesNullForNullAndForNoRows)
     EXPECT_TRUE(noRow.isNull());
     EXPECT_EQ(GetScalar(m_db, QStringLiteral("select NAME from T where ID = 2")).toString(), QStringLiteral("two"));
     EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T")).toLongLong(), 2);
+}
+
+TEST_F(ConnHelperTest, BoundParametersCarryValuesAsTheyAre)
+{
+    const QString odd = QStringLiteral("O'Hara'); drop table T; --");
+    ExecSql(m_db, QStringLiteral("insert into T (ID, NAME) values (?, ?)"), {1, odd});
+    ExecSql(m_db, QStringLiteral("insert into T (ID, NAME) values (?, ?)"), {2, QVariant()});
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select NAME from T where ID = ?"), {1}).toString(), odd);
+    EXPECT_TRUE(GetScalar(m_db, QStringLiteral("select NAME from T where ID = ?"), {2}).isNull());
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select ID from T where NAME = ?"), {odd}).toLongLong(), 1);
+
+    const auto rows = GetTable(m_db, QStringLiteral("select ID, NAME from T where ID >= ? order by ID"), {1});
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->value(0, QStringLiteral("NAME")).toString(), odd);
+    EXPECT_TRUE(rows->value(1, QStringLiteral("NAME")).isNull());
+
+    // A one-element list is a parameter, never a time-out; an empty list is no parameter.
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select ?"), {5}).toLongLong(), 5);
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("pragma busy_timeout"), {}).toInt(), Connection::kBusyTimeoutMs)
+        << "an empty list must not turn into a time-out of 0";
+}
+
+TEST_F(ConnHelperTest, IdsAndDatesBindInTheFormsTheTablesHold)
+{
+    const QUuid id = QUuid::createUuid();
+    const QVariant text = GetScalar(m_db, QStringLiteral("select ?"), {id});
+    EXPECT_EQ(text.toString(), GuidToSql(id));
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select ?"), {QDate(2024, 2, 29)}).toString(),
+              QStringLiteral("2024-02-29 00:00:00"));
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select ?"), {QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9))}).toString(),
+              QStringLiteral("2024-02-29 13:05:09"));
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select typeof(?) || typeof(?) || typeof(?)"), {true, 1.5, QByteArray("x")})
+                  .toString(),
+              QStringLiteral("integerrealblob"));
+}
+
+TEST_F(ConnHelperTest, BoundParametersNeedOneStatementAndTheRightCount)
+{
+    // Refused before anything runs: the first insert must not have happened.
+    EXPECT_THROW(ExecSql(m_db, QStringLiteral("insert into T (ID) values (?); insert into T (ID) values (2)"), {1}),
+                 Error);
+    EXPECT_THROW(ExecSql(m_db, QStringLiteral("insert into T (ID, NAME) values (?, ?)"), {1}), Error);
+    EXPECT_THROW(ExecSql(m_db, QStringLiteral("insert into T (ID) values (?)"), {1, 2}), Error);
+    EXPECT_THROW(ExecSql(m_db, QStringLiteral("  -- nothing\n"), {1}), Error);
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T")).toLongLong(), 0);
+    // A trailing semicolon or comment is still one statement.
+    ExecSql(m_db, QStringLiteral("insert into T (ID) values (?); -- done"), {3});
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T where ID = ?"), {3}).toLongLong(), 1);
 }
 
 TEST_F(ConnHelperTest, EngineErrorsPassThroughWithTheirMessage)
