@@ -1,10 +1,9 @@
 #include "windows/DatabaseForm.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
+#include "books/RowRules.h"
 #include "common/Errors.h"
-
 #include "db/ConnHelper.h"
 #include "db/Password.h"
 #include "windows/ConfigValueDelegate.h"
@@ -174,9 +173,7 @@ void DatabaseForm::ttConfigBeforePost(DataSet& config)
             throw Error(QStringLiteral("Directory does not exist! Please enter a valid directory, or leave the value "
                                        "blank for the user directory."));
     } else if (name.compare(QStringLiteral("LOCAL_CURRENCY"), Qt::CaseInsensitive) == 0) {
-        if (value.size() != 3)
-            throw Error(QStringLiteral("Invalid currency code. Please enter a valid 3-character code, e.g. USD."));
-        config.setValue(QStringLiteral("VALUE"), QLocale().toUpper(value));
+        config.setValue(QStringLiteral("VALUE"), CheckedCurrencyCode(value));
     } else if (name.compare(kNewPassword, Qt::CaseInsensitive) == 0) {
         if (!value.isEmpty())
             setNewPassword(config, value);

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "BookFixture.h"
+#include "books/RecordKind.h"
+
+using namespace kestrum;
+
+TEST(RecordKind, EveryKindNamesATableOfTheInstalledSchema)
+{
+    test::Book book;
+    QSet<QString> names;
+    for (const RecordKind kind : kAllRecordKinds) {
+        const QString table = TableName(kind);
+        EXPECT_TRUE(TableExists(book.connection(), table)) << table.toStdString();
+        EXPECT_FALSE(ViewExists(book.connection(), table)) << table.toStdString() << " is a view";
+        EXPECT_EQ(RecordKindOfTable(table), kind);
+        EXPECT_EQ(RecordKindOfTable(table.toLower()), kind) << "the name is compared without regard to case";
+        names.insert(table);
+    }
+    EXPECT_EQ(names.size(), int(std::size(kAllRecordKinds))) << "two kinds share a table";
+    EXPECT_EQ(TableName(RecordKind::Event), QStringLiteral("COMMISSION_EVENT"));
+    EXPECT_EQ(TableName(RecordKind::Statistic), QStringLiteral("STATISTICS"));
+    EXPECT_EQ(RecordKindOfTable(QStringLiteral("CONFIG")), std::nullopt);
+    EXPECT_EQ(RecordKindOfTable(QStringLiteral("vw_ARTIST")), std::nullopt);
+}
+
+TEST(RecordKind, WindowKindsAnswerToTheNamesTheWindowsUse)
+{
+    EXPECT_EQ(WindowKindName(WindowKind::Mandator), QStringLiteral("MANDATOR"));
+    EXPECT_EQ(WindowKindName(WindowKind::Artist), QStringLiteral("ARTIST"));
+    EXPECT_EQ(WindowKindName(WindowKind::Commission), QStringLiteral("COMMISSION"));
+    EXPECT_EQ(WindowKindName(WindowKind::Statistics), QStringLiteral("STATISTICS"));
+}

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "BookFixture.h"
+#include "books/RowRules.h"
+#include "common/Errors.h"
+#include "currency/CurrencyConverter.h"
+
+using namespace kestrum;
+
+namespace {
+
+const QString kCurrencyMessage =
+    QStringLiteral("Invalid currency code. Please enter a valid 3-character code, e.g. USD.");
+const QString kEventMessage = QStringLiteral("Invalid event type. Please pick one from the list.");
+
+// A row being saved; it remembers which fields were written.
+class Row : public EditableRow {
+public:
+    explicit Row(QVariantMap values, QVariantMap before = {}) : m_values(std::move(values)), m_before(std::move(before)) {}
+    bool hasField(const QString& field) const override { return m_values.contains(field); }
+    QVariant value(const QString& field) const override { return m_values.value(field); }
+    QVariant valueBeforeEdit(const QString& field) const override { return m_before.value(field); }
+    void setValue(const QString& field, const QVariant& value) override
+    {
+        if (!m_values.contains(field))
+            throw std::logic_error("no field " + field.toStdString());
+        m_values[field] = value;
+        written.append(field);
+    }
+    QStringList written;
+
+private:
+    QVariantMap m_values;
+    QVariantMap m_before;
+};
+
+class ScriptedConverter : public CurrencyConverter {
+public:
+    int writeApiKey(const QString&) override { return 0; }
+    int convert(double amount, const QString& from, const QString& to, int, double date, double& result) override
+    {
+        calls.append(QStringLiteral("%1 %2->%3 at %4").arg(amount).arg(from, to).arg(date));
+        if (status >= 0)
+            result = amount * rate;
+        return status;
+    }
+    int status = 0;
+    double rate = 2.0;
+    QStringList calls;
+};
+
+QVariantMap newPayment(const QString& currency, const QVariant& provider = QStringLiteral(" PayPal "),
+                       const QVariant& annotation = QStringLiteral(" thanks "))
+{
+    return {{QStringLiteral("ID"), QStringLiteral("{1}")},
+            {QStringLiteral("DATE"), QStringLiteral("2024-03-01 00:00:00")},
+            {QStringLiteral("AMOUNT"), 10.0},
+            {QStringLiteral("CURRENCY"), currency},
+            {QStringLiteral("AMOUNT_LOCAL"), QVariant()},
+            {QStringLiteral("AMOUNT_VERIFIED"), QVariant()},
+            {QStringLiteral("PAYPROV"), provider},
+            {QStringLiteral("ANNOTATION"), annotation}};
+}
+
+template <typename F>
+QString messageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+TEST(CurrencyRule, ThreeCharactersUpperCasedEverythingElseRefused)
+{
+    struct Case {
+        QString typed;
+        QString stored; // empty: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("eur"), QStringLiteral("EUR")}, {QStringLiteral("usd"), QStringLiteral("USD")},
+        {QStringLiteral("CHF"), QStringLiteral("CHF")}, {QStringLiteral("EU"), QString()},
+        {QStringLiteral("EURO"), QString()},            {QString(), QString()},
+        {QStringLiteral(" eur"), QString()},
+    };
+    for (const Case& c : cases) {
+        if (c.stored.isEmpty())
+            EXPECT_EQ(messageOf([&] { CheckedCurrencyCode(c.typed); }), kCurrencyMessage) << c.typed.toStdString();
+        else
+            EXPECT_EQ(CheckedCurrencyCode(c.typed), c.stored);
+    }
+
+    Row row({{QStringLiteral("CURRENCY"), QVariant()}});
+    EXPECT_EQ(messageOf([&] { ApplyCurrencyRule(row); }), kCurrencyMessage) << "a NULL currency is refused";
+}
+
+TEST(CurrencyRule, UpperCasingDoesNotFollowATurkishLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QString code = CheckedCurrencyCode(QStringLiteral("inr"));
+    QLocale::setDefault(previous);
+    EXPECT_EQ(code, QStringLiteral("INR"));
+}
+
+TEST(TrimFields, TrimsTextLeavesNullAndUntouchedFieldsAlone)
+{
+    Row row({{QStringLiteral("NAME"), QStringLiteral("  Ann  ")},
+             {QStringLiteral("ADDRESS"), QStringLiteral("ok")},
+             {QStringLiteral("ANNOTATION"), QVariant()},
+             {QStringLiteral("CHANNEL"), QStringLiteral(" \t")}});
+    TrimFields(row, {QStringLiteral("NAME"), QStringLiteral("ADDRESS"), QStringLiteral("ANNOTATION"),
+                     QStringLiteral("CHANNEL")});
+    EXPECT_EQ(row.value(QStringLiteral("NAME")).toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(row.value(QStringLiteral("CHANNEL")).toString(), QString());
+    EXPECT_TRUE(row.value(QStringLiteral("ANNOTATION")).isNull());
+    EXPECT_EQ(row.written, QStringList({QStringLiteral("NAME"), QStringLiteral("CHANNEL")}));
+}
+
+TEST(PaymentSaveRule, TheMandatorGridKeepsProviderAndAnnotationTheArtistGridTrimsThem)
+{
+    const CurrencySettings settings{QStringLiteral("EUR"), QString()};
+    ScriptedConverter converter;
+
+    Row mandatorGrid(newPayment(QStringLiteral("eur")));
+    EXPECT_FALSE(ApplyPaymentSaveRule(mandatorGrid, PaymentTrim::None, settings, converter).localAmountMissing);
+    EXPECT_EQ(mandatorGrid.value(QStringLiteral("PAYPROV")).toString(), QStringLiteral(" PayPal "));
+    EXPECT_EQ(mandatorGrid.value(QStringLiteral("ANNOTATION")).toString(), QStringLiteral(" thanks "));
+    EXPECT_EQ(mandatorGrid.value(QStringLiteral("CURRENCY")).toString(), QStringLiteral("EUR"));
+    EXPECT_EQ(mandatorGrid.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 10.0) << "local currency: copied";
+    EXPECT_EQ(mandatorGrid.value(QStringLiteral("AMOUNT_VERIFIED")).toBool(), false);
+
+    Row artistGrid(newPayment(QStringLiteral("eur")));
+    ApplyPaymentSaveRule(artistGrid, PaymentTrim::ProviderAndAnnotation, settings, converter);
+    EXPECT_EQ(artistGrid.value(QStringLiteral("PAYPROV")).toString(), QStringLiteral("PayPal"));
+    EXPECT_EQ(artistGrid.value(QStringLiteral("ANNOTATION")).toString(), QStringLiteral("thanks"));
+    EXPECT_TRUE(converter.calls.isEmpty());
+}
+
+TEST(PaymentSaveRule, ARefusedCurrencyStopsBeforeAnyConversion)
+{
+    ScriptedConverter converter;
+    Row row(newPayment(QStringLiteral("EU")));
+    EXPECT_EQ(messageOf([&] {
+                  ApplyPaymentSaveRule(row, PaymentTrim::None, {QStringLiteral("EUR"), QStringLiteral("key")},
+                                       converter);
+              }),
+              kCurrencyMessage);
+    EXPECT_TRUE(converter.calls.isEmpty());
+    EXPECT_TRUE(row.value(QStringLiteral("AMOUNT_LOCAL")).isNull());
+}
+
+TEST(PaymentSaveRule, ConvertsAtThePaymentsDateAndReportsAMissingLocalAmount)
+{
+    ScriptedConverter converter;
+    Row converted(newPayment(QStringLiteral("usd")));
+    EXPECT_FALSE(ApplyPaymentSaveRule(converted, PaymentTrim::None, {QStringLiteral("EUR"), QStringLiteral("key")},
+                                      converter)
+                     .localAmountMissing);
+    EXPECT_EQ(converted.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 20.0);
+    ASSERT_EQ(converter.calls.size(), 1);
+    EXPECT_EQ(converter.calls.first(), QStringLiteral("10 USD->EUR at 45352")) << "2024-03-01 is day 45352";
+
+    // No key: nothing can be converted, and the window is told so.
+    Row noKey(newPayment(QStringLiteral("USD")));
+    EXPECT_TRUE(ApplyPaymentSaveRule(noKey, PaymentTrim::None, {QStringLiteral("EUR"), QString()}, converter)
+                    .localAmountMissing);
+    EXPECT_TRUE(noKey.value(QStringLiteral("AMOUNT_LOCAL")).isNull());
+
+    converter.status = -1;
+    Row failed(newPayment(QStringLiteral("USD")));
+    EXPECT_TRUE(ApplyPaymentSaveRule(failed, PaymentTrim::None, {QStringLiteral("EUR"), QStringLiteral("key")},
+                                     converter)
+                    .localAmountMissing);
+}
+
+TEST(PaymentSaveRule, ReadsTheSettingsFromTheDatabase)
+{
+    test::Book book;
+    book.setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("CHF"));
+    Row row(newPayment(QStringLiteral("chf")));
+    EXPECT_FALSE(ApplyPaymentSaveRule(book.connection(), row, PaymentTrim::ProviderAndAnnotation).localAmountMissing);
+    EXPECT_EQ(row.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 10.0);
+    EXPECT_EQ(row.value(QStringLiteral("PAYPROV")).toString(), QStringLiteral("PayPal"));
+}
+
+TEST(ArtistEventSaveRule, StateFromTheListInItsSpellingAnnotationTrimmed)
+{
+    struct Case {
+        QVariant typed;
+        QString stored; // empty: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("Born"), QStringLiteral("born")},
+        {QStringLiteral("START COOP"), QStringLiteral("start coop")},
+        {QStringLiteral("deceased"), QStringLiteral("deceased")},
+        {QStringLiteral("birthday"), QString()},
+        {QStringLiteral("born "), QString()},
+        {QString(), QString()},
+        {QVariant(), QString()},
+    };
+    for (const Case& c : cases) {
+        Row row({{QStringLiteral("STATE"), c.typed}, {QStringLiteral("ANNOTATION"), QStringLiteral(" note ")}});
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(messageOf([&] { ApplyArtistEventSaveRule(row); }), kEventMessage)
+                << c.typed.toString().toStdString();
+        } else {
+            ApplyArtistEventSaveRule(row);
+            EXPECT_EQ(row.value(QStringLiteral("STATE")).toString(), c.stored);
+            EXPECT_EQ(row.value(QStringLiteral("ANNOTATION")).toString(), QStringLiteral("note"));
+        }
+    }
+    EXPECT_EQ(ArtistEventStates(),
+              QStringList({QStringLiteral("annot"), QStringLiteral("offer"), QStringLiteral("start coop"),
+                           QStringLiteral("end coop"), QStringLiteral("stopped"), QStringLiteral("hiatus"),
+                           QStringLiteral("inactive"), QStringLiteral("recover"), QStringLiteral("born"),
+                           QStringLiteral("deceased")}));
+}
+
+} // namespace
