@@ -54,8 +54,23 @@ AmountRowKind AmountRowKindOf(const EditableRow& row)
     throw Error(QStringLiteral("The local amount can only be computed for quotes and payments."));
 }
 
-void UpdateLocalAmount(EditableRow& row, AmountRowKind kind, double date, const CurrencySettings& settings,
-                       CurrencyConverter& converter)
+bool LocalAmountCleared(LocalAmountResult result)
+{
+    switch (result) {
+    case LocalAmountResult::Unchanged:
+    case LocalAmountResult::Set:
+        return false;
+    case LocalAmountResult::ClearedNoLocalCurrency:
+    case LocalAmountResult::ClearedNoApiKey:
+    case LocalAmountResult::ClearedKeyRefused:
+    case LocalAmountResult::ClearedNotConverted:
+        break;
+    }
+    return true;
+}
+
+LocalAmountResult UpdateLocalAmount(EditableRow& row, AmountRowKind kind, double date,
+                                    const CurrencySettings& settings, CurrencyConverter& converter)
 {
     const bool payment = kind == AmountRowKind::Payment;
     const QString& local = settings.localCurrency;
@@ -66,11 +81,11 @@ void UpdateLocalAmount(EditableRow& row, AmountRowKind kind, double date, const 
     const QVariant amount = row.value(kAmount);
     if (amount.isNull()) {
         row.setValue(kAmountLocal, QVariant());
-        return;
+        return LocalAmountResult::Set;
     }
     if (!payment && row.value(kIsFree).toBool()) {
         row.setValue(kAmountLocal, 0.0);
-        return;
+        return LocalAmountResult::Set;
     }
 
     const QString currency = textOf(row.value(kCurrency));
@@ -80,23 +95,35 @@ void UpdateLocalAmount(EditableRow& row, AmountRowKind kind, double date, const 
     if (payment && row.value(kAmountVerified).toBool())
         changed = false;
     if (!changed)
-        return;
+        return LocalAmountResult::Unchanged;
 
     if (currency.compare(local, Qt::CaseInsensitive) == 0) {
         row.setValue(kAmountLocal, RoundMoney(amount.toDouble()));
         if (payment)
             row.setValue(kAmountVerified, false);
-        return;
+        return LocalAmountResult::Set;
     }
 
     const bool localAmountTyped =
         moneyOrZero(row.value(kAmountLocal)) != moneyOrZero(row.valueBeforeEdit(kAmountLocal));
-    if (localAmountTyped || currency.size() != 3 || local.size() != 3)
-        return;
+    if (localAmountTyped)
+        return LocalAmountResult::Unchanged;
 
+    // From here on the local amount of the former amount or currency would be
+    // a false figure; a row that cannot get a new one gets none.
+    const auto clear = [&row](LocalAmountResult why) {
+        row.setValue(kAmountLocal, QVariant());
+        return why;
+    };
+    if (local.size() != 3)
+        return clear(LocalAmountResult::ClearedNoLocalCurrency);
+    if (currency.size() != 3)
+        return clear(LocalAmountResult::ClearedNotConverted);
     const QString key = settings.apiKey.trimmed();
-    if (key.isEmpty() || converter.writeApiKey(key) < 0)
-        return;
+    if (key.isEmpty())
+        return clear(LocalAmountResult::ClearedNoApiKey);
+    if (converter.writeApiKey(key) < 0)
+        return clear(LocalAmountResult::ClearedKeyRefused);
     const QString to = local.toUpper();
     double result = 0;
     int status = converter.convert(amount.toDouble(), currency, to, kConvertAtDate, date, result);
@@ -104,21 +131,23 @@ void UpdateLocalAmount(EditableRow& row, AmountRowKind kind, double date, const 
         status = converter.convert(amount.toDouble(), currency, to, kConvertLatest, 0.0, result);
     // A non-finite amount would only fail the save on the column's CHECK.
     if (status < 0 || !std::isfinite(result))
-        return;
+        return clear(LocalAmountResult::ClearedNotConverted);
     row.setValue(kAmountLocal, RoundMoney(result));
     if (payment)
         row.setValue(kAmountVerified, false);
+    return LocalAmountResult::Set;
 }
 
-void UpdateLocalAmount(EditableRow& row, double date, const CurrencySettings& settings, CurrencyConverter& converter)
+LocalAmountResult UpdateLocalAmount(EditableRow& row, double date, const CurrencySettings& settings,
+                                    CurrencyConverter& converter)
 {
-    UpdateLocalAmount(row, AmountRowKindOf(row), date, settings, converter);
+    return UpdateLocalAmount(row, AmountRowKindOf(row), date, settings, converter);
 }
 
-void UpdateLocalAmount(Connection& connection, EditableRow& row, const QDateTime& date)
+LocalAmountResult UpdateLocalAmount(Connection& connection, EditableRow& row, const QDateTime& date)
 {
     ValsoraConverter converter;
-    UpdateLocalAmount(row, DateTimeToSerial(date), ReadCurrencySettings(connection), converter);
+    return UpdateLocalAmount(row, DateTimeToSerial(date), ReadCurrencySettings(connection), converter);
 }
 
 } // namespace kestrum

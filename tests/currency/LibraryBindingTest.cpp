@@ -87,7 +87,8 @@ TEST(LocalAmountThroughLibraryTest, ConvertsAtTheDateThenFallsBackAndReusesTheDa
     EXPECT_EQ(requests[2].path, "/live");
 }
 
-TEST(LocalAmountThroughLibraryTest, UnreachableServiceLeavesTheRowAsItWas)
+// The save goes on; the local amount of the former amount is not kept.
+TEST(LocalAmountThroughLibraryTest, UnreachableServiceClearsTheFormerLocalAmount)
 {
     ValsoraEnvironment environment("http://127.0.0.1:" + std::to_string(LoopbackRateServer::unusedPort()));
     ScratchDatabase database;
@@ -99,8 +100,12 @@ TEST(LocalAmountThroughLibraryTest, UnreachableServiceLeavesTheRowAsItWas)
     QVariantMap edited = stored;
     edited[QStringLiteral("AMOUNT")] = 20.0;
     FakeRow payment(paymentFields(), stored, edited);
-    EXPECT_NO_THROW(UpdateLocalAmount(database.connection(), payment, QDateTime(QDate(2024, 3, 1), QTime(12, 0))));
-    EXPECT_EQ(payment.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 11.0);
+    LocalAmountResult result = LocalAmountResult::Unchanged;
+    EXPECT_NO_THROW(result = UpdateLocalAmount(database.connection(), payment,
+                                               QDateTime(QDate(2024, 3, 1), QTime(12, 0))));
+    EXPECT_EQ(result, LocalAmountResult::ClearedNotConverted);
+    EXPECT_TRUE(payment.value(QStringLiteral("AMOUNT_LOCAL")).isNull());
+    EXPECT_EQ(payment.value(QStringLiteral("AMOUNT_VERIFIED")), QVariant(false));
 }
 
 TEST(MoneyTest, RoundedAmountsPassTheFourDecimalsCheck)

@@ -85,6 +85,7 @@ struct Case {
     QVariant expectedLocal; // null: AMOUNT_LOCAL is NULL afterwards
     QVariant expectedVerified; // payments only
     QStringList expectedCalls;
+    LocalAmountResult expectedResult;
 };
 
 const QString kKey = QStringLiteral("  the-key ");
@@ -117,59 +118,79 @@ const Script kBothFail{};
 const auto P = AmountRowKind::Payment;
 const auto Q = AmountRowKind::Quote;
 const QString USD = QStringLiteral("USD");
+using R = LocalAmountResult;
 
 std::vector<Case> cases()
 {
     return {
         {"NewPaymentInLocalCurrencyIsCopiedNotConverted", P, {}, newPayment(250.5, "USD", 5.0), USD, kConverts,
-         250.5, false, {}},
+         250.5, false, {}, R::Set},
         {"LocalCurrencyComparesWithoutCase", P, {}, newPayment(250.5, "USD"), QStringLiteral("usd"), kConverts,
-         250.5, false, {}},
-        {"ForeignPaymentKeepsTypedLocalAmount", P, {}, newPayment(100, "EUR", 95.0), USD, kConverts, 95.0, false, {}},
-        {"EmptyLocalCurrencyDoesNothing", P, {}, newPayment(100, "EUR"), QString(), kConverts, {}, false, {}},
+         250.5, false, {}, R::Set},
+        {"ForeignPaymentKeepsTypedLocalAmount", P, {}, newPayment(100, "EUR", 95.0), USD, kConverts, 95.0, false, {},
+         R::Unchanged},
+        {"EmptyLocalCurrencyDoesNothing", P, {}, newPayment(100, "EUR"), QString(), kConverts, {}, false, {},
+         R::ClearedNoLocalCurrency},
         {"TwoLetterLocalCurrencyDoesNothing", P, {}, newPayment(100, "EUR"), QStringLiteral("US"), kConverts, {},
-         false, {}},
+         false, {}, R::ClearedNoLocalCurrency},
         {"TwoLetterLocalCurrencyDoesNotCopyEither", P, {}, newPayment(100, "USD"), QStringLiteral("US"), kConverts,
-         {}, false, {}},
+         {}, false, {}, R::ClearedNoLocalCurrency},
         {"EditingOnlyLocalAmountDoesNothing", P, storedPayment(), {{kAmountLocal, 110.0}}, USD, kConverts, 110.0,
-         false, {}},
+         false, {}, R::Unchanged},
         {"EditingOnlyAnnotationDoesNothing", P, storedPayment(), {{QStringLiteral("ANNOTATION"), QStringLiteral("x")}},
-         USD, kConverts, 108.5, false, {}},
+         USD, kConverts, 108.5, false, {}, R::Unchanged},
         {"CurrencyCaseOnlyIsNoChange", P, with(storedPayment(), {{QStringLiteral("CURRENCY"), QStringLiteral("usd")}}),
-         {{QStringLiteral("CURRENCY"), USD}}, QStringLiteral("EUR"), kConverts, 108.5, false, {}},
+         {{QStringLiteral("CURRENCY"), USD}}, QStringLiteral("EUR"), kConverts, 108.5, false, {}, R::Unchanged},
         {"NullVerifiedBecomesFalse", P, with(storedPayment(), {{kVerified, QVariant()}}),
-         {{QStringLiteral("ANNOTATION"), QStringLiteral("x")}}, USD, kConverts, 108.5, false, {}},
+         {{QStringLiteral("ANNOTATION"), QStringLiteral("x")}}, USD, kConverts, 108.5, false, {}, R::Unchanged},
         {"VerifiedPaymentKeepsLocalAmount", P, with(storedPayment(), {{kVerified, true}}),
-         {{QStringLiteral("AMOUNT"), 200.0}}, USD, kConverts, 108.5, true, {}},
+         {{QStringLiteral("AMOUNT"), 200.0}}, USD, kConverts, 108.5, true, {}, R::Unchanged},
         {"VerifiedPaymentInLocalCurrencyIsNotCopied", P, with(storedPayment(), {{kVerified, true}}),
-         {{QStringLiteral("CURRENCY"), USD}}, USD, kConverts, 108.5, true, {}},
+         {{QStringLiteral("CURRENCY"), USD}}, USD, kConverts, 108.5, true, {}, R::Unchanged},
         {"NullAmountGivesNullLocal", P, storedPayment(), {{QStringLiteral("AMOUNT"), QVariant()}}, USD, kConverts, {},
-         false, {}},
+         false, {}, R::Set},
         {"NewPaymentConvertedAtItsDate", P, {}, newPayment(100, "EUR"), USD, kConverts, 108.1235, false,
-         {kKeyCall, call(100, "EUR", "USD", 3, kDate)}},
+         {kKeyCall, call(100, "EUR", "USD", 3, kDate)}, R::Set},
         {"ChangedAmountConvertedAndUnverified", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
-         kConverts, 108.1235, false, {kKeyCall, call(120, "EUR", "USD", 3, kDate)}},
+         kConverts, 108.1235, false, {kKeyCall, call(120, "EUR", "USD", 3, kDate)}, R::Set},
         {"LocalCurrencyPassedInUpperCase", P, {}, newPayment(100, "EUR"), QStringLiteral("chf"), kConverts, 108.1235,
-         false, {kKeyCall, call(100, "EUR", "CHF", 3, kDate)}},
+         false, {kKeyCall, call(100, "EUR", "CHF", 3, kDate)}, R::Set},
         {"FallsBackToLatestRates", P, {}, newPayment(100, "EUR"), USD, kFallsBack, 109.87, false,
-         {kKeyCall, call(100, "EUR", "USD", 3, kDate), call(100, "EUR", "USD", 2, 0.0)}},
-        {"BothFailingLeavesLocalAmountUnchanged", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
-         kBothFail, 108.5, false, {kKeyCall, call(120, "EUR", "USD", 3, kDate), call(120, "EUR", "USD", 2, 0.0)}},
+         {kKeyCall, call(100, "EUR", "USD", 3, kDate), call(100, "EUR", "USD", 2, 0.0)}, R::Set},
+        {"BothFailingClearsTheFormerLocalAmount", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
+         kBothFail, {}, false, {kKeyCall, call(120, "EUR", "USD", 3, kDate), call(120, "EUR", "USD", 2, 0.0)},
+         R::ClearedNotConverted},
         {"BothFailingOnNewRowLeavesNull", P, {}, newPayment(100, "EUR"), USD, kBothFail, {}, false,
-         {kKeyCall, call(100, "EUR", "USD", 3, kDate), call(100, "EUR", "USD", 2, 0.0)}},
-        {"RefusedKeyConvertsNothing", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
-         Script{-1, 0, 1.0, 0, 1.0}, 108.5, false, {kKeyCall}},
-        {"NonFiniteResultIsIgnored", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
-         Script{0, 0, std::numeric_limits<double>::quiet_NaN(), -3, 0}, 108.5, false,
-         {kKeyCall, call(120, "EUR", "USD", 3, kDate)}},
-        {"FreeQuoteIsZero", Q, {}, newQuote(300.0, "EUR", true), USD, kConverts, 0.0, {}, {}},
-        {"QuoteMadeFreeIsZero", Q, storedQuote(), {{QStringLiteral("IS_FREE"), true}}, USD, kConverts, 0.0, {}, {}},
-        {"QuoteWithNullAmountIsNull", Q, {}, newQuote(QVariant(), "EUR", false), USD, kConverts, {}, {}, {}},
-        {"QuoteInLocalCurrencyIsCopied", Q, {}, newQuote(42.25, "USD", false), USD, kConverts, 42.25, {}, {}},
+         {kKeyCall, call(100, "EUR", "USD", 3, kDate), call(100, "EUR", "USD", 2, 0.0)}, R::ClearedNotConverted},
+        {"RefusedKeyClearsTheFormerLocalAmount", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
+         Script{-1, 0, 1.0, 0, 1.0}, {}, false, {kKeyCall}, R::ClearedKeyRefused},
+        {"NonFiniteResultClearsTheFormerLocalAmount", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}}, USD,
+         Script{0, 0, std::numeric_limits<double>::quiet_NaN(), -3, 0}, {}, false,
+         {kKeyCall, call(120, "EUR", "USD", 3, kDate)}, R::ClearedNotConverted},
+        {"FreeQuoteIsZero", Q, {}, newQuote(300.0, "EUR", true), USD, kConverts, 0.0, {}, {}, R::Set},
+        {"QuoteMadeFreeIsZero", Q, storedQuote(), {{QStringLiteral("IS_FREE"), true}}, USD, kConverts, 0.0, {}, {},
+         R::Set},
+        {"QuoteWithNullAmountIsNull", Q, {}, newQuote(QVariant(), "EUR", false), USD, kConverts, {}, {}, {}, R::Set},
+        {"QuoteInLocalCurrencyIsCopied", Q, {}, newQuote(42.25, "USD", false), USD, kConverts, 42.25, {}, {}, R::Set},
         {"QuoteConvertedAtEventDate", Q, storedQuote(), {{QStringLiteral("CURRENCY"), QStringLiteral("GBP")}}, USD,
-         kConverts, 108.1235, {}, {kKeyCall, call(100, "GBP", "USD", 3, kDate)}},
+         kConverts, 108.1235, {}, {kKeyCall, call(100, "GBP", "USD", 3, kDate)}, R::Set},
         {"QuoteFallsBackToLatest", Q, {}, newQuote(100.0, "EUR", false), USD, kFallsBack, 109.87, {},
-         {kKeyCall, call(100, "EUR", "USD", 3, kDate), call(100, "EUR", "USD", 2, 0.0)}},
+         {kKeyCall, call(100, "EUR", "USD", 3, kDate), call(100, "EUR", "USD", 2, 0.0)}, R::Set},
+        // A changed amount or currency that gets no new local amount loses the
+        // former one: 100 JPY must not show the 100 of the former 100 USD.
+        {"QuoteInAnotherCurrencyWithoutRateClearsTheFormerLocalAmount", Q,
+         with(storedQuote(), {{QStringLiteral("CURRENCY"), USD}, {kAmountLocal, 100.0}}),
+         {{QStringLiteral("CURRENCY"), QStringLiteral("JPY")}}, USD, kBothFail, {}, {},
+         {kKeyCall, call(100, "JPY", "USD", 3, kDate), call(100, "JPY", "USD", 2, 0.0)}, R::ClearedNotConverted},
+        {"QuoteWithRefusedKeyClearsTheFormerLocalAmount", Q, storedQuote(), {{QStringLiteral("AMOUNT"), 90.0}}, USD,
+         Script{-1, 0, 1.0, 0, 1.0}, {}, {}, {kKeyCall}, R::ClearedKeyRefused},
+        {"EmptyLocalCurrencyClearsTheFormerLocalAmount", P, storedPayment(), {{QStringLiteral("AMOUNT"), 120.0}},
+         QString(), kConverts, {}, false, {}, R::ClearedNoLocalCurrency},
+        {"QuoteWithoutLocalCurrencyClearsTheFormerLocalAmount", Q, storedQuote(),
+         {{QStringLiteral("CURRENCY"), QStringLiteral("GBP")}}, QStringLiteral("EURO"), kConverts, {}, {}, {},
+         R::ClearedNoLocalCurrency},
+        {"TypedLocalAmountSurvivesAMissingRate", P, storedPayment(),
+         {{QStringLiteral("AMOUNT"), 120.0}, {kAmountLocal, 130.0}}, USD, kBothFail, 130.0, false, {}, R::Unchanged},
     };
 }
 
@@ -188,8 +209,11 @@ TEST_P(LocalAmountRuleTest, SetsOrKeepsTheLocalAmount)
     FakeRow row(payment ? paymentFields() : quoteFields(), c.before, current);
     RecordingConverter converter(c.script);
 
-    UpdateLocalAmount(row, kDate, CurrencySettings{c.localCurrency, kKey}, converter);
+    const LocalAmountResult result =
+        UpdateLocalAmount(row, kDate, CurrencySettings{c.localCurrency, kKey}, converter);
 
+    EXPECT_EQ(int(result), int(c.expectedResult));
+    EXPECT_EQ(LocalAmountCleared(result), c.expectedResult != R::Unchanged && c.expectedResult != R::Set);
     const QVariant local = row.value(kAmountLocal);
     EXPECT_EQ(local.isNull(), c.expectedLocal.isNull()) << describe(local);
     if (!c.expectedLocal.isNull()) {
@@ -210,9 +234,26 @@ TEST(LocalAmountTest, BlankKeyCallsNothing)
 {
     FakeRow row(paymentFields(), {}, newPayment(100, "EUR"));
     RecordingConverter converter(kConverts);
-    UpdateLocalAmount(row, kDate, CurrencySettings{USD, QStringLiteral(" \t ")}, converter);
+    EXPECT_EQ(UpdateLocalAmount(row, kDate, CurrencySettings{USD, QStringLiteral(" \t ")}, converter),
+              R::ClearedNoApiKey);
     EXPECT_TRUE(converter.calls.isEmpty());
     EXPECT_TRUE(row.value(kAmountLocal).isNull());
+}
+
+// Without a key a changed payment or quote cannot keep the local amount of
+// what it was before.
+TEST(LocalAmountTest, WithoutKeyAChangedRowLosesItsFormerLocalAmount)
+{
+    for (const bool payment : {true, false}) {
+        const QVariantMap before = payment ? storedPayment() : storedQuote();
+        FakeRow row(payment ? paymentFields() : quoteFields(), before,
+                    with(before, {{QStringLiteral("CURRENCY"), QStringLiteral("JPY")}}));
+        RecordingConverter converter(kConverts);
+        EXPECT_EQ(UpdateLocalAmount(row, kDate, CurrencySettings{USD, QString()}, converter), R::ClearedNoApiKey)
+            << payment;
+        EXPECT_TRUE(row.value(kAmountLocal).isNull()) << payment;
+        EXPECT_TRUE(converter.calls.isEmpty());
+    }
 }
 
 TEST(LocalAmountTest, KindFollowsTheRowsFields)
