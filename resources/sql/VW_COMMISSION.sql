@@ -101,19 +101,22 @@ CROSS JOIN json_each((
     ),
     QuoteSums AS (
         SELECT w.*,
+               round(coalesce(w.TotalPayment, 0) - coalesce(w.TotalRefund, 0), 4) AS NetPaid,
                round(sum(CASE WHEN w.IS_FREE = 0 AND w.Amount >= 0 THEN w.Amount ELSE 0 END)
                      OVER (PARTITION BY w.CURRENCY COLLATE NOCASE ORDER BY w.EVENT_DATE, w.EVENT_ID, w.IS_FREE
                            ROWS UNBOUNDED PRECEDING), 4) AS R
           FROM WithTotals w
          WHERE w.COMMISSION_ID IS NOT NULL
     ),
+    -- What the payments leave open of the prices so far. A refund takes back
+    -- what it refunds, so every test weighs the prices against payments
+    -- minus refunds (NetPaid), as the artist's debt does.
     QuoteNotPaid AS (
         SELECT s.*,
                CASE WHEN s.IS_FREE = 1 THEN 0
-                    WHEN s.Amount >= 0 AND round(s.R - coalesce(s.TotalPayment, 0), 4) >= s.Amount THEN s.Amount
-                    WHEN s.Amount >= 0 AND round(s.R - coalesce(s.TotalPayment, 0), 4) < 0.01 THEN 0
-                    WHEN s.Amount >= 0
-                        THEN round(s.R - coalesce(s.TotalPayment, 0) + coalesce(s.TotalRefund, 0), 4)
+                    WHEN s.Amount >= 0 AND round(s.R - s.NetPaid, 4) >= s.Amount THEN s.Amount
+                    WHEN s.Amount >= 0 AND round(s.R - s.NetPaid, 4) < 0.01 THEN 0
+                    WHEN s.Amount >= 0 THEN round(s.R - s.NetPaid, 4)
                     ELSE 0 END AS NotPaid
           FROM QuoteSums s
     ),
@@ -137,7 +140,7 @@ CROSS JOIN json_each((
     ),
     QuoteOpen AS (
         SELECT d.COMMISSION_ID, d.CURRENCY, d.IS_FREE, d.Amount,
-               CASE WHEN d.TotalPayment IS NOT NULL AND d.R > d.TotalPayment AND d.Amount < 0 THEN d.Amount
+               CASE WHEN d.TotalPayment IS NOT NULL AND d.R > d.NetPaid AND d.Amount < 0 THEN d.Amount
                     WHEN d.NotPaid <= 0 THEN 0
                     ELSE round(d.NotPaid - d.DiscountAppliedHere, 4) END AS N
           FROM QuoteDiscounted d
@@ -264,19 +267,22 @@ CROSS JOIN json_each((
     ),
     QuoteSums AS (
         SELECT w.*,
+               round(coalesce(w.TotalPayment, 0) - coalesce(w.TotalRefund, 0), 4) AS NetPaid,
                round(sum(CASE WHEN w.IS_FREE = 0 AND w.Amount >= 0 THEN w.Amount ELSE 0 END)
                      OVER (PARTITION BY w.CURRENCY COLLATE NOCASE ORDER BY w.EVENT_DATE, w.EVENT_ID, w.IS_FREE
                            ROWS UNBOUNDED PRECEDING), 4) AS R
           FROM WithTotals w
          WHERE w.COMMISSION_ID IS NOT NULL
     ),
+    -- What the payments leave open of the prices so far. A refund takes back
+    -- what it refunds, so every test weighs the prices against payments
+    -- minus refunds (NetPaid), as the artist's debt does.
     QuoteNotPaid AS (
         SELECT s.*,
                CASE WHEN s.IS_FREE = 1 THEN 0
-                    WHEN s.Amount >= 0 AND round(s.R - coalesce(s.TotalPayment, 0), 4) >= s.Amount THEN s.Amount
-                    WHEN s.Amount >= 0 AND round(s.R - coalesce(s.TotalPayment, 0), 4) < 0.01 THEN 0
-                    WHEN s.Amount >= 0
-                        THEN round(s.R - coalesce(s.TotalPayment, 0) + coalesce(s.TotalRefund, 0), 4)
+                    WHEN s.Amount >= 0 AND round(s.R - s.NetPaid, 4) >= s.Amount THEN s.Amount
+                    WHEN s.Amount >= 0 AND round(s.R - s.NetPaid, 4) < 0.01 THEN 0
+                    WHEN s.Amount >= 0 THEN round(s.R - s.NetPaid, 4)
                     ELSE 0 END AS NotPaid
           FROM QuoteSums s
     ),
@@ -300,7 +306,7 @@ CROSS JOIN json_each((
     ),
     QuoteOpen AS (
         SELECT d.COMMISSION_ID, d.CURRENCY, d.IS_FREE, d.Amount,
-               CASE WHEN d.TotalPayment IS NOT NULL AND d.R > d.TotalPayment AND d.Amount < 0 THEN d.Amount
+               CASE WHEN d.TotalPayment IS NOT NULL AND d.R > d.NetPaid AND d.Amount < 0 THEN d.Amount
                     WHEN d.NotPaid <= 0 THEN 0
                     ELSE round(d.NotPaid - d.DiscountAppliedHere, 4) END AS N
           FROM QuoteDiscounted d

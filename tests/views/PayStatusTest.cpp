@@ -2,10 +2,14 @@
 // (vw_ARTIST.PAY_STATUS) on small books of one artist. Every expected text is
 // written out here.
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bench/views/BookGenerator.h"
+#include "db/ConnHelper.h"
 #include "tests/views/BookBuilder.h"
 
 using namespace kestrum;
@@ -165,8 +169,38 @@ const std::vector<PayCase>& payCases()
          {{40, "EUR"}},
          {{"X", nullptr}, {"Y", "Paid 40.00 EUR"}},
          "OKAY"},
+        // A refund takes back what it refunds: the quotes are weighed against
+        // payments minus refunds, the newest quotes losing their cover first,
+        // so commission and artist tell the same story.
         {"RefundAfterFullPayment", {"X"}, {{"X", "2024-01-10", {{100, "EUR"}}}}, {{100, "EUR"}, {-30, "EUR"}},
-         {{"X", "Paid 100.00 EUR"}}, "DEBT 30.00 EUR"},
+         {{"X", "!!!!!! PART. PAID 70.00 EUR of 100.00 EUR (Missing: 30.00 EUR)"}}, "DEBT 30.00 EUR"},
+        {"FullRefundAfterFullPayment", {"X"}, {{"X", "2024-01-10", {{100, "EUR"}}}}, {{100, "EUR"}, {-100, "EUR"}},
+         {{"X", "!!!!!! NOT PAID 100.00 EUR"}}, "DEBT 100.00 EUR"},
+        {"RefundedOverpaymentLeavesThePricePaid", {"X"}, {{"X", "2024-01-10", {{100, "EUR"}}}},
+         {{150, "EUR"}, {-50, "EUR"}}, {{"X", "Paid 100.00 EUR"}}, "OKAY"},
+        {"RefundUncoversTheNewestQuote",
+         {"X", "Y"},
+         {{"X", "2024-01-10", {{100, "EUR"}}}, {"Y", "2024-02-10", {{50, "EUR"}}}},
+         {{150, "EUR"}, {-50, "EUR"}},
+         {{"X", "Paid 100.00 EUR"}, {"Y", "!!!!!! NOT PAID 50.00 EUR"}},
+         "DEBT 50.00 EUR"},
+        // The later discount counts against the price while payments minus
+        // refunds (70) fall short of the prices (100), though the payments
+        // alone (100) would cover them.
+        // The help's two steps of a refund: a negative quote line, then a
+        // negative payment; together they leave the books even.
+        {"RefundEnteredAsDiscountAndNegativePayment",
+         {"X"},
+         {{"X", "2024-01-10", {{100, "EUR"}}}, {"X", "2024-03-10", {{-30, "EUR"}}}},
+         {{100, "EUR"}, {-30, "EUR"}},
+         {{"X", "Paid 70.00 EUR"}},
+         "OKAY"},
+        {"RefundBeforeALaterDiscount",
+         {"X"},
+         {{"X", "2024-01-10", {{100, "EUR"}}}, {"X", "2024-03-10", {{-20, "EUR"}}}},
+         {{100, "EUR"}, {-30, "EUR"}},
+         {{"X", "!!!!!! PART. PAID 70.00 EUR of 80.00 EUR (Missing: 10.00 EUR)"}},
+         "DEBT 10.00 EUR"},
         {"RefundOfAPartPayment", {"X"}, {{"X", "2024-01-10", {{100, "EUR"}}}}, {{80, "EUR"}, {-30, "EUR"}},
          {{"X", "!!!!!! PART. PAID 50.00 EUR of 100.00 EUR (Missing: 50.00 EUR)"}}, "DEBT 50.00 EUR"},
         {"CurrencyCodesIgnoreCase", {"X"}, {{"X", "2024-01-10", {{100, "EUR"}}}}, {{100, "eur"}},
@@ -291,6 +325,79 @@ TEST(PayStatusScope, CommissionWithoutArtist)
     EXPECT_TRUE(book.scalar(QStringLiteral("select MANDATOR_ID from vw_COMMISSION where ID = '%1'").arg(orphan)).isNull());
     EXPECT_TRUE(
         book.scalar(QStringLiteral("select PROJECT_NAME from vw_COMMISSION where ID = '%1'").arg(orphan)).isNull());
+}
+
+// The two views work the payments out on their own (vw_ARTIST sums, the
+// commissions match oldest first), so a generated book with refunds and
+// discounts checks that they agree: an artist in debt in a currency that
+// it was quoted prices in has a commission not fully paid in it, and, where
+// no discount moves amounts between lines, an open commission means a debt.
+TEST(PayStatusScope, ArtistDebtAndCommissionStatusAgree)
+{
+    BookBuilder book;
+    BookSize size;
+    size.mandators = 1;
+    size.artists = 80;
+    size.artistEvents = 0;
+    size.commissions = 160;
+    size.commissionEvents = 160; // the quote events
+    size.quotes = 300;
+    size.uploads = 0;
+    size.payments = 1200; // enough to pay most prices, so that refunds tell
+    generateBook(book.connection(), size);
+
+    using Key = std::pair<QString, QString>; // artist, currency
+    std::set<Key> debts;
+    const auto artists = GetTable(book.connection(), QStringLiteral("select ID, PAY_STATUS from vw_ARTIST"));
+    for (int row = 0; row < artists->rowCount(); ++row) {
+        for (const QString& part : artists->value(row, 1).toString().split(QStringLiteral(" + "))) {
+            const QStringList words = part.split(u' ');
+            if (words.size() == 3 && words[0] == u"DEBT")
+                debts.insert({artists->value(row, 0).toString(), words[2]});
+        }
+    }
+    std::set<Key> open;
+    const auto commissions = GetTable(book.connection(), QStringLiteral(
+        "select ARTIST_ID, PAY_STATUS from vw_COMMISSION where PAY_STATUS is not null"));
+    for (int row = 0; row < commissions->rowCount(); ++row) {
+        for (const QString& entry : commissions->value(row, 1).toString().split(QStringLiteral(" + "))) {
+            // "!!!!!! NOT PAID 50.00 USD", "!!!!!! PART. PAID 20.00 EUR of ..."
+            const QStringList words = entry.split(u' ');
+            if (entry.startsWith(u"!!!!!! ") && words.size() >= 5)
+                open.insert({commissions->value(row, 0).toString(), words[4]});
+        }
+    }
+    // Artists and currencies with prices, and with discounts, to pay.
+    const auto linesWhere = [&](const char* amountTest) {
+        std::set<Key> keys;
+        const auto rows = GetTable(book.connection(), QStringLiteral(
+            "select distinct c.ARTIST_ID, upper(q.CURRENCY) from COMMISSION c "
+            "join COMMISSION_EVENT e on e.COMMISSION_ID = c.ID and e.STATE = 'quote' "
+            "join QUOTE q on q.EVENT_ID = e.ID where coalesce(q.IS_FREE, 0) = 0 and q.AMOUNT %1")
+                                                       .arg(QLatin1String(amountTest)));
+        for (int row = 0; row < rows->rowCount(); ++row)
+            keys.insert({rows->value(row, 0).toString(), rows->value(row, 1).toString()});
+        return keys;
+    };
+    const std::set<Key> priced = linesWhere(">= 0");
+    const std::set<Key> discounted = linesWhere("< 0");
+    const int refunds = book.scalar(QStringLiteral("select count(*) from PAYMENT where AMOUNT < 0")).toInt();
+
+    ASSERT_GT(refunds, 20);
+    ASSERT_GT(debts.size(), 10u);
+    for (const Key& debt : debts) {
+        // Refunds alone make a debt without any commission to show it.
+        if (!priced.count(debt))
+            continue;
+        EXPECT_TRUE(open.count(debt)) << "debt without open commission: " << debt.first.toStdString() << " "
+                                      << debt.second.toStdString();
+    }
+    for (const Key& commission : open) {
+        if (discounted.count(commission))
+            continue;
+        EXPECT_TRUE(debts.count(commission)) << "open commission without debt: " << commission.first.toStdString()
+                                             << " " << commission.second.toStdString();
+    }
 }
 
 TEST(AmountLocal, SumsTheQuoteRowsOfQuoteEvents)
