@@ -1,6 +1,9 @@
 #include "db/Installer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +170,12 @@ void installTables(Connection& connection, int fromVersion)
         DropTableOrView(connection, QString::fromUtf16(obsolete), kDbo);
 }
 
+Error unknownSchema(const QString& version)
+{
+    return Error(formatMessage(
+        QStringLiteral("Schema %d is unknown. The database is probably newer than the software version."), {version}));
+}
+
 void installViews(Connection& connection)
 {
     for (const char16_t* view :
@@ -189,9 +198,21 @@ void CreateDatabaseFile(Connection& connection, const QString& file, const QStri
         Connection creator;
         creator.open(QStringLiteral("Data Source=") + absolute, true);
     }
-    // The books are the owner's alone, also in a file that an older version
-    // or a copy left with wider rights.
-    ::chmod(QFile::encodeName(absolute).constData(), S_IRUSR | S_IWUSR);
+    const QByteArray native = QFile::encodeName(absolute);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0) {
+        // A file its owner made read-only stays so and stays untouched. The
+        // owner's write bit is checked as well as access(), which answers yes
+        // to root whatever the mode says.
+        if (!(st.st_mode & S_IWUSR) || ::access(native.constData(), W_OK) != 0)
+            throw Error(formatMessage(QStringLiteral("The database file %s is read-only. Make it writable for its "
+                                                     "owner and try again."),
+                                      {absolute}));
+        // The books are the owner's alone, also in a file that an older
+        // version or a copy left with wider rights. Rights are only taken away.
+        if (st.st_mode & (S_IRWXG | S_IRWXO))
+            ::chmod(native.constData(), st.st_mode & S_IRWXU);
+    }
     ConnectToServer(connection, absolute, name);
 }
 
@@ -208,8 +229,20 @@ int DatabaseSchemaVersion(Connection& connection)
 {
     if (!TableExists(connection, QStringLiteral("CONFIG"), kDbo))
         return 0;
-    return int(VariantAsInteger(
-        GetScalar(connection, QStringLiteral("select VALUE from CONFIG where NAME = 'DB_VERSION';"))));
+    const QVariant value =
+        GetScalar(connection, QStringLiteral("select VALUE from CONFIG where NAME = 'DB_VERSION';"));
+    if (value.isNull())
+        return 0;
+    // Only the plain decimal number the installer writes is a version. Read
+    // loosely, "17.4" would round and "4294967313" wrap to 17, and a newer
+    // database would pass for a current one.
+    const QString text = VariantToStr(value).trimmed();
+    bool ok = !text.isEmpty() &&
+              std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int version = ok ? text.toInt(&ok) : 0;
+    if (!ok)
+        throw unknownSchema(text);
+    return version;
 }
 
 void RunSqlScript(Connection& connection, const QString& name)
@@ -226,9 +259,7 @@ void InstallSchema(Connection& connection)
     const int schema = GetSqlVersion();
     const int current = DatabaseSchemaVersion(connection);
     if (current > schema)
-        throw Error(formatMessage(
-            QStringLiteral("Schema %d is unknown. The database is probably newer than the software version."),
-            {QString::number(current)}));
+        throw unknownSchema(QString::number(current));
     if (current == schema)
         return;
 

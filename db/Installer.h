@@ -28,6 +28,8 @@ void RunSqlScript(Connection& connection, const QString& name);
 int GetSqlVersion();
 
 // The schema version recorded in a database: 0 without CONFIG or DB_VERSION.
+// A DB_VERSION that is not a whole decimal number within int raises the
+// "Schema %d is unknown. ..." error, like a version newer than the program's.
 int DatabaseSchemaVersion(Connection& connection);
 
 } // namespace kestrum

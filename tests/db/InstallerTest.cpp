@@ -59,6 +59,58 @@ TEST_F(FreshInstall, CreatesTheDatabaseOwnerOnlyInTheDataFolder)
     EXPECT_EQ(CurrentDatabaseName(m_db), QStringLiteral("kestrum2"));
 }
 
+// Opening only takes rights away from group and others; it never gives the
+// owner a right the owner took away.
+TEST_F(FreshInstall, OpeningNarrowsWiderRightsToTheOwner)
+{
+    const QString file = m_db.databaseFile();
+    m_db.close();
+    const struct {
+        mode_t before;
+        mode_t after;
+    } cases[] = {{0644, 0600}, {0666, 0600}, {0604, 0600}, {0600, 0600}, {0700, 0700}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.before), 0);
+        Connection again;
+        CreateDatabaseFile(again, file);
+        InstallSchema(again);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+    }
+}
+
+TEST_F(FreshInstall, AReadOnlyDatabaseIsRefusedUntouched)
+{
+    const QString file = m_db.databaseFile();
+    m_db.close();
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    const auto content = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = content();
+    ASSERT_FALSE(before.isEmpty());
+    for (const mode_t mode : {mode_t(0400), mode_t(0444), mode_t(0440)}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
+        Connection again;
+        try {
+            CreateDatabaseFile(again, file);
+            InstallSchema(again);
+            ADD_FAILURE() << std::oct << mode << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The database file %1 is read-only. Make it writable for its owner "
+                                                  "and try again.").arg(file));
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(content(), before);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    }
+}
+
 TEST_F(FreshInstall, EndsAtTheProgramsVersionWithTheTwoMandators)
 {
     EXPECT_EQ(GetSqlVersion(), 17);
@@ -153,19 +205,36 @@ TEST_F(FreshInstall, ASecondRunSendsNoInstallerStatement)
     EXPECT_FALSE(again.inTransaction());
 }
 
-TEST_F(FreshInstall, ANewerDatabaseIsRefusedAndLeftAlone)
+// A version that is not exactly a whole number in range is as unknown as a
+// newer one: read loosely, 17.4 would round and 4294967313 wrap to 17.
+TEST_F(FreshInstall, ANewerOrMalformedVersionIsRefusedAndLeftAlone)
 {
-    ExecSql(m_db, QStringLiteral("update CONFIG set VALUE = '18' where NAME = 'DB_VERSION'"));
-    test::StatementTrace trace(m_db);
-    try {
-        InstallSchema(m_db);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("Schema 18 is unknown. The database is probably newer than the software version."));
+    for (const char* version :
+         {"18", "4294967313", "17.4", "16.9", "1.7e1", "-1", "0x11", "17 a", "", "99999999999999999999"}) {
+        ExecSql(m_db, QStringLiteral("update CONFIG set VALUE = ") + SqlQuote(QString::fromLatin1(version)) +
+                          QStringLiteral(" where NAME = 'DB_VERSION'"));
+        test::StatementTrace trace(m_db);
+        try {
+            InstallSchema(m_db);
+            ADD_FAILURE() << version << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Schema %1 is unknown. The database is probably newer than the "
+                                                  "software version.").arg(QString::fromLatin1(version)))
+                << version;
+        }
+        EXPECT_TRUE(trace.writes().isEmpty()) << version << ": " << trace.writes().join(u'\n').toStdString();
+        EXPECT_EQ(config(m_db, "DB_VERSION"), QString::fromLatin1(version));
     }
-    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
-    EXPECT_EQ(config(m_db, "DB_VERSION"), QStringLiteral("18"));
+}
+
+TEST_F(FreshInstall, ThePlainNumberTheInstallerWritesIsRead)
+{
+    for (const char* version : {"17", " 17\r\n", "017"}) {
+        ExecSql(m_db, QStringLiteral("update CONFIG set VALUE = ") + SqlQuote(QString::fromLatin1(version)) +
+                          QStringLiteral(" where NAME = 'DB_VERSION'"));
+        EXPECT_EQ(DatabaseSchemaVersion(m_db), 17) << version;
+        EXPECT_NO_THROW(InstallSchema(m_db)) << version;
+    }
 }
 
 TEST(DefaultLocalCurrency, MapsTheRegionalSymbol)
