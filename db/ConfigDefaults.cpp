@@ -1,5 +1,7 @@
 #include "db/ConfigDefaults.h"
 
+#include <algorithm>
+
 #include "platform/PlatformProbes.h"
 
 namespace kestrum {
@@ -117,6 +119,12 @@ QStringList DefaultPayProviders()
     };
 }
 
+bool IsPlainCurrencyCode(const QString& code)
+{
+    return code.size() == 3 &&
+           std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+}
+
 QString CurrencyCodeFromSymbol(const QString& symbol)
 {
     QString code = symbol;
@@ -129,13 +137,20 @@ QString CurrencyCodeFromSymbol(const QString& symbol)
     else if (symbol == u"¥")
         code = QStringLiteral("JPY");
     code = code.toUpper();
-    return code.size() == 3 ? code : QString();
+    // A symbol such as "kr." or "руб" has three characters and is no code.
+    return IsPlainCurrencyCode(code) ? code : QString();
 }
 
 QString DefaultLocalCurrency()
 {
     try {
-        return CurrencyCodeFromSymbol(CurrentPlatformProbes().regionalCurrencySymbol());
+        const PlatformProbes& probes = CurrentPlatformProbes();
+        // The locale's international code names the currency exactly, where
+        // a symbol is shared ("kr." for DKK, NOK and SEK) or no code at all.
+        const QString code = probes.regionalCurrencyCode();
+        if (IsPlainCurrencyCode(code))
+            return code;
+        return CurrencyCodeFromSymbol(probes.regionalCurrencySymbol());
     } catch (...) {
         return {};
     }

@@ -19,10 +19,14 @@ QStringList DefaultArtPages();
 QStringList DefaultCommunicationChannels();
 QStringList DefaultPayProviders();
 
-// Currency code from the user's regional settings ("EUR"), or empty. Never fails.
+// Currency code from the user's regional settings ("EUR"), or empty: the
+// locale's international code when it is three letters A-Z, else the code
+// that CurrencyCodeFromSymbol gives. Never fails.
 QString DefaultLocalCurrency();
-// The mapping behind it: "€" → EUR, "$" → USD, "£" → GBP, "¥" → JPY, else the
-// symbol in upper case when it has exactly three characters, else empty.
+// The mapping of a symbol: "€" → EUR, "$" → USD, "£" → GBP, "¥" → JPY, else
+// the symbol in upper case when that is three letters A-Z, else empty.
 QString CurrencyCodeFromSymbol(const QString& symbol);
+// Exactly three letters A-Z.
+bool IsPlainCurrencyCode(const QString& code);
 
 } // namespace kestrum

@@ -5,7 +5,7 @@
 #include <QString>
 
 // What the start-up needs to know of the system: whether the database engine
-// is usable, and the user's regional currency symbol. Tests replace the
+// is usable, and the user's regional currency. Tests replace the
 // system's answers with a FakePlatformProbes.
 namespace kestrum {
 
@@ -14,8 +14,10 @@ public:
     virtual ~PlatformProbes() = default;
     virtual bool localDbInstalled() const = 0;
     virtual bool oleDbProviderInstalled() const = 0;
-    // Currency symbol of the user's LC_MONETARY locale ("€", "$", "CHF"), or empty.
+    // Currency symbol of the user's LC_MONETARY locale ("€", "$", "kr."), or empty.
     virtual QString regionalCurrencySymbol() const = 0;
+    // International currency code of that locale ("EUR", "DKK"), or empty.
+    virtual QString regionalCurrencyCode() const = 0;
 };
 
 // The answers of this Linux system.
@@ -27,6 +29,7 @@ public:
     bool localDbInstalled() const override;
     bool oleDbProviderInstalled() const override;
     QString regionalCurrencySymbol() const override;
+    QString regionalCurrencyCode() const override;
 };
 
 // Fixed answers for tests.
@@ -35,10 +38,12 @@ public:
     bool localDb = true;
     bool oleDbProvider = true;
     QString currencySymbol;
+    QString currencyCode;
 
     bool localDbInstalled() const override { return localDb; }
     bool oleDbProviderInstalled() const override { return oleDbProvider; }
     QString regionalCurrencySymbol() const override { return currencySymbol; }
+    QString regionalCurrencyCode() const override { return currencyCode; }
 };
 
 // The probes in use: the system's unless a test installed others.

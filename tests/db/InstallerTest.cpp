@@ -243,8 +243,9 @@ TEST(DefaultLocalCurrency, MapsTheRegionalSymbol)
         const char* symbol;
         const char* code;
     } cases[] = {
-        {"€", "EUR"}, {"$", "USD"}, {"£", "GBP"}, {"¥", "JPY"}, {"chf", "CHF"}, {"CHF", "CHF"},
-        {"kr", ""},   {"R$", ""},   {"", ""},     {"€€", ""},   {"Kčs.", ""},
+        {"€", "EUR"}, {"$", "USD"}, {"£", "GBP"}, {"¥", "JPY"},  {"chf", "CHF"},        {"CHF", "CHF"},
+        {"kr", ""},   {"R$", ""},   {"", ""},     {"€€", ""},    {"Kčs.", ""},          {"kr.", ""},
+        {"руб", ""},  {"Ft.", ""},  {"zł", ""},   {"1$2", ""},   {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", ""},
     };
     for (const auto& c : cases) {
         FakePlatformProbes probes;
@@ -254,16 +255,40 @@ TEST(DefaultLocalCurrency, MapsTheRegionalSymbol)
     }
 }
 
+// The international code wins over the symbol, but only when it is three
+// letters A-Z; otherwise the symbol decides as before.
+TEST(DefaultLocalCurrency, PrefersTheInternationalCode)
+{
+    const struct {
+        const char* code;
+        const char* symbol;
+        const char* expected;
+    } cases[] = {
+        {"DKK", "kr.", "DKK"}, {"CHF", "Fr.", "CHF"}, {"USD", "€", "USD"}, {"", "€", "EUR"},
+        {"dkk", "kr.", ""},    {"EU", "€", "EUR"},    {"EURO", "€", "EUR"}, {"ÄÖÜ", "$", "USD"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        FakePlatformProbes probes;
+        probes.currencyCode = QString::fromUtf8(c.code);
+        probes.currencySymbol = QString::fromUtf8(c.symbol);
+        ScopedPlatformProbes scope(probes);
+        EXPECT_EQ(DefaultLocalCurrency(), QString::fromUtf8(c.expected)) << c.code << " / " << c.symbol;
+    }
+}
+
 TEST(DefaultLocalCurrency, NewDatabaseTakesItOrUsd)
 {
     const struct {
         const char* symbol;
         const char* stored;
-    } cases[] = {{"€", "EUR"}, {"kr", "USD"}, {"chf", "CHF"}};
+        const char* code = "";
+    } cases[] = {{"€", "EUR"}, {"kr", "USD"}, {"chf", "CHF"}, {"kr.", "USD"}, {"kr.", "DKK", "DKK"}};
     for (const auto& c : cases) {
         test::TempHome home;
         FakePlatformProbes probes;
         probes.currencySymbol = QString::fromUtf8(c.symbol);
+        probes.currencyCode = QString::fromUtf8(c.code);
         ScopedPlatformProbes scope(probes);
         Connection db;
         CreateDatabase(db, QStringLiteral("kestrum2"));

@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
+#include <string>
+
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,13 +43,17 @@ TEST(PlatformProbes, AFakeAnswersForItsScopeOnly)
 
 namespace {
 
-// Sets an environment variable for the scope, then restores it.
+// Sets an environment variable for the scope, or unsets it (a null value),
+// then restores it.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value)
         : m_name(name), m_previous(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
     {
-        qputenv(name, value);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     }
     ~ScopedEnv()
     {
@@ -67,25 +75,110 @@ TEST(PlatformProbes, TheCLocaleHasNoCurrencySymbol)
 {
     ScopedEnv all("LC_ALL", "C");
     EXPECT_EQ(SystemPlatformProbes().regionalCurrencySymbol(), QString());
+    EXPECT_EQ(SystemPlatformProbes().regionalCurrencyCode(), QString());
 }
 
-TEST(PlatformProbes, TheMonetaryLocaleGivesItsSymbol)
+// A locale to compile: its source, character map and the name it goes by.
+struct LocaleSource {
+    const char* source;
+    const char* charmap;
+    const char* name;
+};
+
+// Real monetary locales. The machine may carry no compiled locales, so each
+// test builds the few it needs in a private folder (once per process).
+class MonetaryLocale : public ::testing::Test {
+protected:
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    // Empty when every locale is there, else why not.
+    static std::string build(std::initializer_list<LocaleSource> locales)
+    {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (localedef.isEmpty())
+            return "localedef is not installed";
+        if (!s_dir)
+            s_dir = new QTemporaryDir;
+        for (const LocaleSource& l : locales) {
+            const QString target = s_dir->filePath(QString::fromLatin1(l.name));
+            if (QFileInfo::exists(target))
+                continue;
+            QProcess process;
+            process.start(localedef, {QStringLiteral("-i"), QString::fromLatin1(l.source), QStringLiteral("-f"),
+                                      QString::fromLatin1(l.charmap), target});
+            if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+                process.exitCode() != 0)
+                return std::string("no locale source for ") + l.name;
+        }
+        return {};
+    }
+
+    // The environment of a user who set only some categories.
+    struct Environment {
+        QByteArray lcAll, lcMonetary, lcCtype, lang;
+    };
+    static QString symbolUnder(const Environment& e) { return under(e, &SystemPlatformProbes::regionalCurrencySymbol); }
+    static QString codeUnder(const Environment& e) { return under(e, &SystemPlatformProbes::regionalCurrencyCode); }
+
+private:
+    static QString under(const Environment& e, QString (SystemPlatformProbes::*probe)() const)
+    {
+        ScopedEnv path("LOCPATH", QFile::encodeName(s_dir->path()));
+        ScopedEnv all("LC_ALL", e.lcAll);
+        ScopedEnv monetary("LC_MONETARY", e.lcMonetary);
+        ScopedEnv ctype("LC_CTYPE", e.lcCtype);
+        ScopedEnv lang("LANG", e.lang);
+        return (SystemPlatformProbes().*probe)();
+    }
+
+    static inline QTemporaryDir* s_dir = nullptr;
+};
+
+constexpr LocaleSource kGermanUtf8{"de_DE", "UTF-8", "de_DE.UTF-8"};
+
+TEST_F(MonetaryLocale, TheMonetaryLocaleGivesItsSymbol)
 {
-    // The machine may carry no compiled locales; build one in a private folder.
-    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
-    if (localedef.isEmpty())
-        GTEST_SKIP() << "localedef is not installed";
-    QTemporaryDir dir;
-    QProcess build;
-    build.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                            dir.filePath(QStringLiteral("de_DE.UTF-8"))});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    if (build.exitCode() != 0)
-        GTEST_SKIP() << "no de_DE locale source";
-    ScopedEnv path("LOCPATH", QFile::encodeName(dir.path()));
-    ScopedEnv all("LC_ALL", QByteArray());
-    qunsetenv("LC_ALL");
-    ScopedEnv monetary("LC_MONETARY", "de_DE.UTF-8");
-    ScopedEnv ctype("LC_CTYPE", "de_DE.UTF-8");
-    EXPECT_EQ(SystemPlatformProbes().regionalCurrencySymbol(), QStringLiteral("€"));
+    if (const std::string missing = build({kGermanUtf8}); !missing.empty())
+        GTEST_SKIP() << missing;
+    EXPECT_EQ(symbolUnder({{}, "de_DE.UTF-8", "de_DE.UTF-8", {}}), QStringLiteral("€"));
+    EXPECT_EQ(codeUnder({{}, "de_DE.UTF-8", "de_DE.UTF-8", {}}), QStringLiteral("EUR"));
+}
+
+// The symbol is decoded with the monetary locale's own character set, not
+// with LC_CTYPE's: a user who set only LC_MONETARY (or set LC_CTYPE to
+// another locale) gets "€", never three replacement characters.
+TEST_F(MonetaryLocale, TheSymbolIsDecodedWithTheMonetaryLocalesCharacterSet)
+{
+    const std::string missing = build({kGermanUtf8,
+                                       {"da_DK", "UTF-8", "da_DK.UTF-8"},
+                                       {"de_DE@euro", "ISO-8859-15", "de_DE.ISO-8859-15@euro"}});
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const struct {
+        Environment environment;
+        const char* symbol;
+        const char* code;
+    } cases[] = {
+        {{{}, "de_DE.UTF-8", {}, {}}, "€", "EUR"},
+        {{{}, "de_DE.UTF-8", "C", {}}, "€", "EUR"},
+        {{{}, "de_DE.UTF-8", "de_DE.ISO-8859-15@euro", {}}, "€", "EUR"},
+        {{{}, "de_DE.ISO-8859-15@euro", {}, {}}, "€", "EUR"},
+        {{{}, "de_DE.ISO-8859-15@euro", "de_DE.UTF-8", {}}, "€", "EUR"},
+        {{{}, {}, {}, "de_DE.UTF-8"}, "€", "EUR"},
+        {{{}, "da_DK.UTF-8", {}, "de_DE.UTF-8"}, "kr.", "DKK"},
+        {{"da_DK.UTF-8", "de_DE.UTF-8", {}, {}}, "kr.", "DKK"},
+        {{{}, {}, {}, {}}, "", ""},
+        {{{}, "xx_YY.UTF-8", {}, {}}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const Environment& e = c.environment;
+        const std::string label = "LC_ALL=" + e.lcAll.toStdString() + " LC_MONETARY=" + e.lcMonetary.toStdString() +
+                                  " LC_CTYPE=" + e.lcCtype.toStdString() + " LANG=" + e.lang.toStdString();
+        EXPECT_EQ(symbolUnder(e), QString::fromUtf8(c.symbol)) << label;
+        EXPECT_EQ(codeUnder(e), QString::fromUtf8(c.code)) << label;
+    }
 }
