@@ -12,8 +12,6 @@ namespace kestrum {
 namespace {
 
 const QString kCurrency = QStringLiteral("CURRENCY");
-const QString kAmount = QStringLiteral("AMOUNT");
-const QString kAmountLocal = QStringLiteral("AMOUNT_LOCAL");
 const QString kDate = QStringLiteral("DATE");
 
 // A row's date as the grids hold it ("YYYY-MM-DD HH:MM:SS" text) or as a
@@ -70,10 +68,9 @@ PaymentSaveResult ApplyPaymentSaveRule(EditableRow& row, PaymentTrim trim, const
     if (trim == PaymentTrim::ProviderAndAnnotation)
         TrimFields(row, {QStringLiteral("ANNOTATION"), QStringLiteral("PAYPROV")});
     ApplyCurrencyRule(row);
-    UpdateLocalAmount(row, AmountRowKind::Payment, DateTimeToSerial(rowDateTime(row.value(kDate))), settings,
-                      converter);
     PaymentSaveResult result;
-    result.localAmountMissing = !row.value(kAmount).isNull() && row.value(kAmountLocal).isNull();
+    result.localAmount = UpdateLocalAmount(row, AmountRowKind::Payment,
+                                           DateTimeToSerial(rowDateTime(row.value(kDate))), settings, converter);
     return result;
 }
 

@@ -27,9 +27,13 @@ void ApplyCurrencyRule(EditableRow& row);
 enum class PaymentTrim { None, ProviderAndAnnotation };
 
 struct PaymentSaveResult {
-    // The payment is saved without a local amount: the conversion failed or
-    // could not be tried (no key, no local currency). The window says so.
-    bool localAmountMissing = false;
+    // What the local-amount rule did; one of the Cleared... results when the
+    // amount or currency changed and no local amount could be computed (no
+    // local currency, no key, a refused key, no conversion).
+    LocalAmountResult localAmount = LocalAmountResult::Unchanged;
+    // The row is saved without a local amount for one of those reasons: the
+    // window says so.
+    bool localAmountMissing() const { return LocalAmountCleared(localAmount); }
 };
 
 // Before a payment is saved: the trimming, the currency rule, then the

@@ -127,7 +127,7 @@ TEST(PaymentSaveRule, TheMandatorGridKeepsProviderAndAnnotationTheArtistGridTrim
     ScriptedConverter converter;
 
     Row mandatorGrid(newPayment(QStringLiteral("eur")));
-    EXPECT_FALSE(ApplyPaymentSaveRule(mandatorGrid, PaymentTrim::None, settings, converter).localAmountMissing);
+    EXPECT_FALSE(ApplyPaymentSaveRule(mandatorGrid, PaymentTrim::None, settings, converter).localAmountMissing());
     EXPECT_EQ(mandatorGrid.value(QStringLiteral("PAYPROV")).toString(), QStringLiteral(" PayPal "));
     EXPECT_EQ(mandatorGrid.value(QStringLiteral("ANNOTATION")).toString(), QStringLiteral(" thanks "));
     EXPECT_EQ(mandatorGrid.value(QStringLiteral("CURRENCY")).toString(), QStringLiteral("EUR"));
@@ -160,7 +160,7 @@ TEST(PaymentSaveRule, ConvertsAtThePaymentsDateAndReportsAMissingLocalAmount)
     Row converted(newPayment(QStringLiteral("usd")));
     EXPECT_FALSE(ApplyPaymentSaveRule(converted, PaymentTrim::None, {QStringLiteral("EUR"), QStringLiteral("key")},
                                       converter)
-                     .localAmountMissing);
+                     .localAmountMissing());
     EXPECT_EQ(converted.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 20.0);
     ASSERT_EQ(converter.calls.size(), 1);
     EXPECT_EQ(converter.calls.first(), QStringLiteral("10 USD->EUR at 45352")) << "2024-03-01 is day 45352";
@@ -168,14 +168,39 @@ TEST(PaymentSaveRule, ConvertsAtThePaymentsDateAndReportsAMissingLocalAmount)
     // No key: nothing can be converted, and the window is told so.
     Row noKey(newPayment(QStringLiteral("USD")));
     EXPECT_TRUE(ApplyPaymentSaveRule(noKey, PaymentTrim::None, {QStringLiteral("EUR"), QString()}, converter)
-                    .localAmountMissing);
+                    .localAmountMissing());
     EXPECT_TRUE(noKey.value(QStringLiteral("AMOUNT_LOCAL")).isNull());
 
     converter.status = -1;
     Row failed(newPayment(QStringLiteral("USD")));
-    EXPECT_TRUE(ApplyPaymentSaveRule(failed, PaymentTrim::None, {QStringLiteral("EUR"), QStringLiteral("key")},
-                                     converter)
-                    .localAmountMissing);
+    const PaymentSaveResult result =
+        ApplyPaymentSaveRule(failed, PaymentTrim::None, {QStringLiteral("EUR"), QStringLiteral("key")}, converter);
+    EXPECT_TRUE(result.localAmountMissing());
+    EXPECT_EQ(result.localAmount, LocalAmountResult::ClearedNotConverted);
+}
+
+TEST(PaymentSaveRule, AnEditedAmountLosesItsFormerLocalAmountWhenNoNewOneCanBeMade)
+{
+    ScriptedConverter converter;
+    const CurrencySettings noKey{QStringLiteral("EUR"), QString()};
+    QVariantMap stored = newPayment(QStringLiteral("USD"));
+    stored[QStringLiteral("AMOUNT_LOCAL")] = 9.0;
+    stored[QStringLiteral("AMOUNT_VERIFIED")] = false;
+
+    // Only the annotation changed: the local amount stands and nothing is reported.
+    QVariantMap annotated = stored;
+    annotated[QStringLiteral("ANNOTATION")] = QStringLiteral("later");
+    Row untouched(annotated, stored);
+    EXPECT_FALSE(ApplyPaymentSaveRule(untouched, PaymentTrim::None, noKey, converter).localAmountMissing());
+    EXPECT_EQ(untouched.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 9.0);
+
+    QVariantMap raised = stored;
+    raised[QStringLiteral("AMOUNT")] = 12.0;
+    Row changed(raised, stored);
+    const PaymentSaveResult result = ApplyPaymentSaveRule(changed, PaymentTrim::None, noKey, converter);
+    EXPECT_TRUE(result.localAmountMissing());
+    EXPECT_EQ(result.localAmount, LocalAmountResult::ClearedNoApiKey);
+    EXPECT_TRUE(changed.value(QStringLiteral("AMOUNT_LOCAL")).isNull()) << "the figure of 10 USD is not that of 12";
 }
 
 TEST(PaymentSaveRule, ReadsTheSettingsFromTheDatabase)
@@ -183,7 +208,7 @@ TEST(PaymentSaveRule, ReadsTheSettingsFromTheDatabase)
     test::Book book;
     book.setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("CHF"));
     Row row(newPayment(QStringLiteral("chf")));
-    EXPECT_FALSE(ApplyPaymentSaveRule(book.connection(), row, PaymentTrim::ProviderAndAnnotation).localAmountMissing);
+    EXPECT_FALSE(ApplyPaymentSaveRule(book.connection(), row, PaymentTrim::ProviderAndAnnotation).localAmountMissing());
     EXPECT_EQ(row.value(QStringLiteral("AMOUNT_LOCAL")).toDouble(), 10.0);
     EXPECT_EQ(row.value(QStringLiteral("PAYPROV")).toString(), QStringLiteral("PayPal"));
 }
