@@ -1,5 +1,7 @@
 #include "LoopbackRateServer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 
@@ -57,10 +59,34 @@ LoopbackRateServer::Request parseRequestLine(const std::string& head)
     return request;
 }
 
+// Header lines after the request line, names in lower case.
+std::map<std::string, std::string> parseHeaders(const std::string& head)
+{
+    std::map<std::string, std::string> headers;
+    size_t start = head.find("\r\n");
+    while (start != std::string::npos) {
+        start += 2;
+        const size_t end = head.find("\r\n", start);
+        const std::string line = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            const size_t value = line.find_first_not_of(' ', colon + 1);
+            headers[name] = value == std::string::npos ? std::string() : line.substr(value);
+        }
+        start = end;
+    }
+    return headers;
+}
+
 std::string statusText(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -197,7 +223,8 @@ void LoopbackRateServer::answer(int client)
             return;
         head.append(buffer, size_t(n));
     }
-    const Request request = parseRequestLine(head.substr(0, head.find("\r\n")));
+    Request request = parseRequestLine(head.substr(0, head.find("\r\n")));
+    request.headers = parseHeaders(head.substr(0, head.find("\r\n\r\n")));
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
@@ -210,9 +237,13 @@ void LoopbackRateServer::answer(int client)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (response.hangUp || m_stop)
         return;
-    const std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) +
-                             "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
+    std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) +
+                       "\r\nContent-Type: " + response.contentType + "\r\n";
+    if (response.contentLength)
+        text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        text += name + ": " + value + "\r\n";
+    text += "Connection: close\r\n\r\n" + response.body.substr(0, response.cutAfter);
     size_t sent = 0;
     while (sent < text.size()) {
         const ssize_t n = ::send(client, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);

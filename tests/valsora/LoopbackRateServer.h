@@ -11,18 +11,24 @@
 namespace kestrum::test {
 
 // A tiny HTTP server on 127.0.0.1 that answers one request per connection, on
-// a thread of its own so the converter's blocking calls can reach it.
+// a thread of its own so blocking clients (the converter, the downloader) can
+// reach it.
 class LoopbackRateServer {
 public:
     struct Request {
-        std::string path;
-        std::map<std::string, std::string> query; // decoded
+        std::string path;                           // an absolute URL when asked as a proxy
+        std::map<std::string, std::string> query;   // decoded
+        std::map<std::string, std::string> headers; // names in lower case
     };
     struct Response {
         int status = 200;
         std::string body;
         int delayMs = 0;          // wait this long before answering
         bool hangUp = false;      // close the connection without an answer
+        std::string contentType = "application/json";
+        std::vector<std::pair<std::string, std::string>> headers; // extra header lines
+        bool contentLength = true; // without it the body ends with the connection
+        size_t cutAfter = std::string::npos; // close after this many body bytes
     };
     using Handler = std::function<Response(const Request&)>;
 
