@@ -10,6 +10,11 @@
 #include <type_traits>
 
 #include <QByteArray>
+#include <QStandardPaths>
+
+#include "common/Errors.h"
+#include "platform/SectorSize.h"
+#include "platform/UserFolders.h"
 
 namespace kestrum {
 
@@ -99,6 +104,21 @@ QString SystemPlatformProbes::regionalCurrencyCode() const
     return monetaryText(INT_CURR_SYMBOL).trimmed();
 }
 
+bool SystemPlatformProbes::desktopHandlerInstalled() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+}
+
+QString SystemPlatformProbes::sectorInfo() const
+{
+    return SectorInfoForPath(GetDataDirectory());
+}
+
+void SystemPlatformProbes::setForcedSectorSize()
+{
+    throw Error(QStringLiteral("This system needs no forced sector size."));
+}
+
 PlatformProbes& CurrentPlatformProbes()
 {
     static SystemPlatformProbes system;
@@ -124,6 +144,11 @@ bool LocalDbInstalled()
 bool OleDbProviderInstalled()
 {
     return CurrentPlatformProbes().oleDbProviderInstalled();
+}
+
+bool DesktopHandlerInstalled()
+{
+    return CurrentPlatformProbes().desktopHandlerInstalled();
 }
 
 } // namespace kestrum

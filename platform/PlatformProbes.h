@@ -5,8 +5,9 @@
 #include <QString>
 
 // What the start-up needs to know of the system: whether the database engine
-// is usable, and the user's regional currency. Tests replace the
-// system's answers with a FakePlatformProbes.
+// is usable, whether the desktop handler is there, the user's regional
+// currency, and the disk setting the installer run looks at. Tests replace
+// the system's answers with a FakePlatformProbes.
 namespace kestrum {
 
 class PlatformProbes {
@@ -18,6 +19,16 @@ public:
     virtual QString regionalCurrencySymbol() const = 0;
     // International currency code of that locale ("EUR", "DKK"), or empty.
     virtual QString regionalCurrencyCode() const = 0;
+    // xdg-open, which opens web links, mail addresses and folders, is on the PATH.
+    virtual bool desktopHandlerInstalled() const = 0;
+
+    // Sector facts of the disk holding the data folder, as lines such as
+    // "PhysicalBytesPerSector : 4096" (see SectorSize.h).
+    virtual QString sectorInfo() const = 0;
+    // Whether disks with sectors above 4096 bytes need the forced-size setting.
+    virtual bool largeSectorsNeedSetting() const = 0;
+    virtual bool forcedSectorSizeSet() const = 0;
+    virtual void setForcedSectorSize() = 0;
 };
 
 // The answers of this Linux system.
@@ -30,6 +41,13 @@ public:
     bool oleDbProviderInstalled() const override;
     QString regionalCurrencySymbol() const override;
     QString regionalCurrencyCode() const override;
+    bool desktopHandlerInstalled() const override;
+    // The data folder's disk, from sysfs. SQLite works on any sector size,
+    // so no setting is ever needed and none is written.
+    QString sectorInfo() const override;
+    bool largeSectorsNeedSetting() const override { return false; }
+    bool forcedSectorSizeSet() const override { return false; }
+    void setForcedSectorSize() override;
 };
 
 // Fixed answers for tests.
@@ -39,11 +57,26 @@ public:
     bool oleDbProvider = true;
     QString currencySymbol;
     QString currencyCode;
+    bool desktopHandler = true;
+    // The sector setting behaves as on a platform that needs it.
+    QString sectorText;
+    bool sectorSettingNeeded = true;
+    bool forcedSectorSize = false;
+    int forcedSectorSizeWrites = 0;
 
     bool localDbInstalled() const override { return localDb; }
     bool oleDbProviderInstalled() const override { return oleDbProvider; }
     QString regionalCurrencySymbol() const override { return currencySymbol; }
     QString regionalCurrencyCode() const override { return currencyCode; }
+    bool desktopHandlerInstalled() const override { return desktopHandler; }
+    QString sectorInfo() const override { return sectorText; }
+    bool largeSectorsNeedSetting() const override { return sectorSettingNeeded; }
+    bool forcedSectorSizeSet() const override { return forcedSectorSize; }
+    void setForcedSectorSize() override
+    {
+        forcedSectorSize = true;
+        ++forcedSectorSizeWrites;
+    }
 };
 
 // The probes in use: the system's unless a test installed others.
@@ -63,5 +96,6 @@ private:
 
 bool LocalDbInstalled();
 bool OleDbProviderInstalled();
+bool DesktopHandlerInstalled();
 
 } // namespace kestrum
