@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "platform/Termination.h"
 #include "windows/Guard.h"
 
 namespace kestrum {
@@ -42,6 +43,14 @@ KestrumApplication::KestrumApplication(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("Kestrum2"));
     setWindowIcon(programIcon());
+}
+
+bool KestrumApplication::event(QEvent* event)
+{
+    const bool handled = QApplication::event(event);
+    if (event->type() == QEvent::Quit && event->isAccepted())
+        NoteTerminationRequested();
+    return handled;
 }
 
 bool KestrumApplication::notify(QObject* receiver, QEvent* event)

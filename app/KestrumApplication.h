@@ -11,6 +11,11 @@ class KestrumApplication : public QApplication {
 public:
     KestrumApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // A quit that went through (the main window closed) is the termination
+    // request that long waits look at.
+    bool event(QEvent* event) override;
 };
 
 } // namespace kestrum

@@ -14,6 +14,7 @@
 
 #include "app/AppInfo.h"
 #include "app/HelpForm.h"
+#include "app/InstallerRun.h"
 #include "app/MemoForm.h"
 #include "app/StartUp.h"
 #include "app/Watermark.h"
@@ -271,6 +272,8 @@ void MainForm::endWait()
 void MainForm::Timer1Timer()
 {
     m_timer1->stop();
+    if (HandleMissingPrerequisites(*this))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_waitLabel->setText(QStringLiteral("Please wait..."));
     m_waitLabel->adjustSize();

@@ -6,14 +6,13 @@
 
 #include "app/KestrumApplication.h"
 #include "app/MainForm.h"
+#include "app/StartUp.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 
 namespace kestrum {
 
 namespace {
-
-const QString kInstallerRunSwitch = QStringLiteral("/installredist");
 
 // The caption carries a trailing blank, as the running program's title must
 // not be matched by this one.
@@ -31,11 +30,12 @@ int runProgram(int argc, char* argv[])
 {
     KestrumApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    SetInstallerRun(args.value(0) == QString::fromUtf16(kInstallerRunSwitch));
 
     // The guard names its lock after the user folder; computing the path
     // creates nothing, so a second start leaves no trace.
     SingleInstance guard(UserDirectoryPath());
-    if (args.value(0) != kInstallerRunSwitch) {
+    if (!IsInstallerRun()) {
         switch (guard.acquire()) {
         case SingleInstance::Outcome::First:
             break;

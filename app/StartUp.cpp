@@ -8,6 +8,22 @@
 
 namespace kestrum {
 
+namespace {
+
+bool g_installerRun = false;
+
+} // namespace
+
+bool IsInstallerRun()
+{
+    return g_installerRun;
+}
+
+void SetInstallerRun(bool installerRun)
+{
+    g_installerRun = installerRun;
+}
+
 void PrepareDatabase(Connection& connection)
 {
     // There is nothing to install on Linux: the database engine is part of the

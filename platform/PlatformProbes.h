@@ -50,6 +50,14 @@ public:
     void setForcedSectorSize() override;
 };
 
+// The system's answers, except that the desktop handler counts as present:
+// for tests and tools that drive the windows on a machine without a desktop,
+// where the start-up would otherwise offer to install it.
+class HeadlessPlatformProbes : public SystemPlatformProbes {
+public:
+    bool desktopHandlerInstalled() const override { return true; }
+};
+
 // Fixed answers for tests.
 class FakePlatformProbes : public PlatformProbes {
 public:

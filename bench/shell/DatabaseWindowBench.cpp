@@ -22,6 +22,7 @@
 
 #include "app/KestrumApplication.h"
 #include "app/MainForm.h"
+#include "platform/PlatformProbes.h"
 #include "windows/DatabaseForm.h"
 #include "windows/core/DataSet.h"
 
@@ -82,6 +83,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The start-up must not stop at the offer to install xdg-utils.
+    HeadlessPlatformProbes probes;
+    ScopedPlatformProbes probesScope(probes);
     MainForm::setAutoStart(false);
     MainForm main;
     main.resize(1280, 800);

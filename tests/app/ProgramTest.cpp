@@ -13,10 +13,25 @@
 
 namespace {
 
+// A stand-in desktop handler on the PATH, so a machine without xdg-utils
+// starts the program normally instead of offering to install them.
+QString desktopHandlerFolder(const QString& home)
+{
+    const QString folder = home + QStringLiteral("/bin");
+    QDir().mkpath(folder);
+    QFile handler(folder + QStringLiteral("/xdg-open"));
+    if (handler.open(QIODevice::WriteOnly)) {
+        handler.write("#!/bin/sh\nexit 0\n");
+        handler.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return folder;
+}
+
 QProcessEnvironment environmentWithHome(const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("PATH"), desktopHandlerFolder(home) + u':' + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "platform/PlatformProbes.h"
 #include "tests/support/TestHome.h"
 
 namespace kestrum::test {
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     kestrum::test::g_home = std::make_unique<QTemporaryDir>();
     qputenv("HOME", kestrum::test::g_home->path().toLocal8Bit());
     QApplication app(argc, argv);
+    // Whether the test machine has xdg-open must not change what the windows do.
+    kestrum::HeadlessPlatformProbes probes;
+    kestrum::ScopedPlatformProbes probesScope(probes);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     kestrum::test::g_home.reset();

@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "app/Watermark.h"
 #include "db/ConnHelper.h"
+#include "platform/PlatformProbes.h"
 #include "windows/DatabaseForm.h"
 
 using namespace kestrum;
@@ -51,6 +52,9 @@ int main(int argc, char* argv[])
     const QString out = app.arguments().value(1, QStringLiteral("docs/screenshots"));
     QDir().mkpath(out);
 
+    // The start-up must not stop at the offer to install xdg-utils.
+    HeadlessPlatformProbes probes;
+    ScopedPlatformProbes probesScope(probes);
     MainForm::setAutoStart(false);
     MainForm main;
     main.resize(1280, 800);
