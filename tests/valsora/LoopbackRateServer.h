@@ -26,7 +26,7 @@ public:
         int delayMs = 0;          // wait this long before answering
         bool hangUp = false;      // close the connection without an answer
         std::string contentType = "application/json";
-        std::vector<std::pair<std::string, std::string>> headers; // extra header lines
+        std::vector<std::pair<std::string, std::string>> headers{}; // extra header lines
         bool contentLength = true; // without it the body ends with the connection
         size_t cutAfter = std::string::npos; // close after this many body bytes
     };
