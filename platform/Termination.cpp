@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 
-#include "common/Errors.h"
-
 namespace kestrum {
 
 namespace {
@@ -29,12 +27,6 @@ void NoteTerminationRequested()
 bool TerminationRequested()
 {
     return g_requested;
-}
-
-void AbortIfTerminationRequested()
-{
-    if (g_requested)
-        throw SilentAbort();
 }
 
 void ResetTerminationRequest()

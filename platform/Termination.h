@@ -11,8 +11,6 @@ void RequestTermination();
 // loop is about to end for another reason (the main window was closed).
 void NoteTerminationRequested();
 bool TerminationRequested();
-// Raises a SilentAbort when the program has been asked to end.
-void AbortIfTerminationRequested();
 // For tests, which go on after a simulated request.
 void ResetTerminationRequest();
 
