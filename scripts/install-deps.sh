@@ -9,7 +9,7 @@ packages=(
   libgtest-dev
   clang libclang-rt-14-dev
   zip unzip p7zip-full python3
-  xvfb xauth fonts-dejavu-core locales
+  xvfb xauth fonts-dejavu-core locales xdg-utils
 )
 
 missing=()
