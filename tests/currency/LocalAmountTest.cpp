@@ -88,6 +88,11 @@ struct Case {
     LocalAmountResult expectedResult;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const QString kKey = QStringLiteral("  the-key ");
 const QString kKeyCall = QStringLiteral("key:the-key");
 

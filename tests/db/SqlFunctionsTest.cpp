@@ -1,3 +1,6 @@
+#include <cctype>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
@@ -13,6 +16,27 @@ struct FunctionCase {
     const char* expression;
     const char* expected; // nullptr: SQL NULL
 };
+
+void PrintTo(const FunctionCase& c, std::ostream* os)
+{
+    *os << c.expression << " = " << (c.expected ? c.expected : "NULL");
+}
+
+// "3_format_n2_1234_5": the case's place, then the expression's letters and digits.
+std::string caseName(const testing::TestParamInfo<FunctionCase>& info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.expression; *p && name.size() < 48; ++p) {
+        const bool word = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+        if (word)
+            name += *p;
+        else if (name.back() != '_')
+            name += '_';
+    }
+    while (name.back() == '_')
+        name.pop_back();
+    return name;
+}
 
 class SqlFunctionsTest : public ::testing::TestWithParam<FunctionCase> {
 protected:
@@ -94,7 +118,7 @@ const FunctionCase kCases[] = {
     {"datediff('day', NULL, '2024-01-01')", nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SqlFunctionsTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, SqlFunctionsTest, ::testing::ValuesIn(kCases), caseName);
 
 TEST(SqlFunctions, UnicodeLowerFindsNamesInAnyLetterCase)
 {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "tests/support/QtPrinters.h"
+
 namespace kestrum::test {
 
 // Answers the program's modal dialogs the way a user would, with real clicks
@@ -55,9 +57,3 @@ private:
 };
 
 } // namespace kestrum::test
-
-// Readable QStrings in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

@@ -213,6 +213,11 @@ struct FailureCase {
     int status;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name << " (HTTP " << c.response.status << ", status " << c.status << ")";
+}
+
 class ValsoraFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ValsoraFailureTest, FailsWithoutTouchingTheResult)

@@ -266,13 +266,14 @@ std::string artistPartLoops(Connection& connection, const QString& whereAndOrder
 }
 
 struct PlanCase {
+    const char* name;
     const char* read;
     const char* loops;
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os)
 {
-    *os << c.read;
+    *os << c.name << " (\"" << c.read << "\")";
 }
 
 } // namespace
@@ -292,25 +293,25 @@ TEST_P(CommissionPlan, StartsFromTheArtist)
 INSTANTIATE_TEST_SUITE_P(
     Reads, CommissionPlan,
     ::testing::Values(
-        PlanCase{"where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
+        PlanCase{"ArtistByLiteral", "where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"where ARTIST_ID = ?",
+        PlanCase{"ArtistByParameter", "where ARTIST_ID = ?",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' and lower(PROJECT_NAME) like '%a%'",
+        PlanCase{"MandatorWithSearch", "where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' and lower(PROJECT_NAME) like '%a%'",
                  "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"where ID = '{00000000-0000-0000-0000-000000000001}'",
+        PlanCase{"IdByLiteral", "where ID = '{00000000-0000-0000-0000-000000000001}'",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
-        PlanCase{"where ID = ?",
+        PlanCase{"IdByParameter", "where ID = ?",
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
                  "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
-        PlanCase{"", "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"where NAME like 'x%' order by START_DATE",
+        PlanCase{"Everything", "", "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
+        PlanCase{"NameLikeOrderedByStart", "where NAME like 'x%' order by START_DATE",
                  "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // The data sets write edits back into the base table of a view's columns,
 // which they learn from the engine's column metadata: the columns of the

@@ -31,11 +31,20 @@ struct Case {
     bool fromFiles; // files are read twice; data given in memory are held back
 };
 
-std::string caseName(const testing::TestParamInfo<Case>& info)
+std::string describe(const Case& c)
 {
-    const Case& c = info.param;
     return std::string(c.content.name) + (c.password.isEmpty() ? "_plain" : c.password.size() > 6 ? "_utf8pw" : "_pw")
         + (c.fromFiles ? "_files" : "_memory");
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    return describe(info.param);
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << describe(c);
 }
 
 std::vector<Case> allCases()
