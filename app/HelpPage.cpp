@@ -1,8 +1,10 @@
 #include "app/HelpPage.h"
 
+#include <cstdlib>
 #include <memory>
 
-#include <cmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -18,6 +20,12 @@ const QString kHelpFolder = QStringLiteral(":/help");
 
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
+};
+struct ParserDeleter {
+    void operator()(cmark_parser* p) const { cmark_parser_free(p); }
+};
+struct NodeDeleter {
+    void operator()(cmark_node* p) const { cmark_node_free(p); }
 };
 
 } // namespace
@@ -46,9 +54,20 @@ QString helpDocumentText(const QString& documentName)
 
 QString markdownToHtml(const QString& markdown)
 {
+    // CommonMark plus the table extension only: the documents lay out their
+    // settings, columns and events as tables, and nothing else of the GitHub
+    // dialect (autolinks, strikethrough, tag filter) is wanted.
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_syntax_extension* tables = cmark_find_syntax_extension("table");
+    const std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+    if (!tables || !parser || !cmark_parser_attach_syntax_extension(parser.get(), tables))
+        throw Error(QStringLiteral("The help document could not be converted."));
     const QByteArray utf8 = markdown.toUtf8();
-    std::unique_ptr<char, FreeDeleter> html(
-        cmark_markdown_to_html(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT));
+    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
+    const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    std::unique_ptr<char, FreeDeleter> html;
+    if (document)
+        html.reset(cmark_render_html(document.get(), CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser.get())));
     if (!html)
         throw Error(QStringLiteral("The help document could not be converted."));
     return QString::fromUtf8(html.get());

@@ -13,7 +13,7 @@ QString helpResourceName(const QString& documentName);
 // The document's Markdown text; raises Error when the program has no such document.
 QString helpDocumentText(const QString& documentName);
 
-// CommonMark to an HTML fragment (body content only).
+// CommonMark with tables to an HTML fragment (body content only).
 QString markdownToHtml(const QString& markdown);
 
 // Screenshot images of the documents are not part of the program: their

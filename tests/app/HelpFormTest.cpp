@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include "app/HelpForm.h"
 #include "app/MainForm.h"
@@ -121,6 +122,27 @@ TEST_F(HelpFormTest, ScreenshotsAreNotShownAndStyleIsDark)
         EXPECT_FALSE(help->browser()->toHtml().contains(QStringLiteral("Kestrum2_Screenshot")));
     }
     EXPECT_EQ(help->browser()->document()->rootFrame()->frameFormat().background().color(), QColor(0x22, 0x22, 0x22));
+}
+
+TEST_F(HelpFormTest, TablesAreShownAsTables)
+{
+    main->ShowHelpWindow(QStringLiteral("HELP_DatabaseWindow.md"));
+    QTextTable* settings = nullptr;
+    for (QTextFrame* frame : help->browser()->document()->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame); table && !settings)
+            settings = table;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->columns(), 2);
+    EXPECT_GE(settings->rows(), 2);
+    const auto cellText = [&](int row, int column) {
+        const QTextTableCell cell = settings->cellAt(row, column);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+    };
+    EXPECT_EQ(cellText(0, 0), QStringLiteral("Setting"));
+    EXPECT_EQ(cellText(1, 0), QStringLiteral("BACKUP_PATH"));
+    EXPECT_FALSE(plainPage().contains(QStringLiteral("|---")));
 }
 
 TEST_F(HelpFormTest, EscapeClosesTheWindowAndF1MakesANewOne)

@@ -74,6 +74,29 @@ TEST(HelpPage, EveryDocumentLinksToAllOthersAndNamesItselfPlainly)
     }
 }
 
+TEST(HelpPage, EveryDocumentShowsItsTablesAsTables)
+{
+    // A delimiter row ("|---|---|") opens each table of a document.
+    static const QRegularExpression delimiterRow(QStringLiteral("^\\|( *:?-+:? *\\|)+ *$"),
+                                                 QRegularExpression::MultilineOption);
+    static const QRegularExpression table(QStringLiteral("<table>"));
+    for (const Document& doc : kDocuments) {
+        const std::string name = QString::fromUtf16(doc.file).toStdString();
+        const qsizetype tables = helpDocumentText(QString::fromUtf16(doc.file)).count(delimiterRow);
+        EXPECT_GE(tables, 1) << name;
+        const QString html = helpPageHtml(QString::fromUtf16(doc.file));
+        EXPECT_EQ(html.count(table), tables) << name;
+        EXPECT_TRUE(html.contains(QStringLiteral("<th>"))) << name;
+        EXPECT_TRUE(html.contains(QStringLiteral("<td>"))) << name;
+        // The navigation line separates its links with pipes; after it no pipe may be left.
+        const QString body = html.section(QStringLiteral("<body>"), 1);
+        const qsizetype navigationEnd = body.indexOf(QStringLiteral("</p>"));
+        ASSERT_GE(navigationEnd, 0) << name;
+        const QString rest = body.mid(navigationEnd);
+        EXPECT_FALSE(rest.contains(u'|')) << name << ": " << rest.mid(rest.indexOf(u'|') - 60, 120).toStdString();
+    }
+}
+
 TEST(HelpPage, PageCarriesStyleAndHidesScreenshots)
 {
     for (const Document& doc : kDocuments) {
@@ -87,10 +110,16 @@ TEST(HelpPage, PageCarriesStyleAndHidesScreenshots)
     }
 }
 
-TEST(HelpPage, MarkdownConversionIsCommonMark)
+TEST(HelpPage, MarkdownConversionIsCommonMarkWithTables)
 {
     EXPECT_EQ(markdownToHtml(QStringLiteral("# T\n\n*a* [b](c.md)")),
               QStringLiteral("<h1>T</h1>\n<p><em>a</em> <a href=\"c.md\">b</a></p>\n"));
+    EXPECT_EQ(markdownToHtml(QStringLiteral("| A | B |\n|---|---|\n| `x` | y |\n")),
+              QStringLiteral("<table>\n<thead>\n<tr>\n<th>A</th>\n<th>B</th>\n</tr>\n</thead>\n"
+                             "<tbody>\n<tr>\n<td><code>x</code></td>\n<td>y</td>\n</tr>\n</tbody>\n</table>\n"));
+    // The rest of the GitHub dialect stays off: no strikethrough, no bare-address links.
+    EXPECT_EQ(markdownToHtml(QStringLiteral("~~a~~ www.example.org")),
+              QStringLiteral("<p>~~a~~ www.example.org</p>\n"));
     // Only screenshot images are suppressed; other images stay.
     EXPECT_EQ(suppressScreenshots(QStringLiteral("<p><img src=\"other.png\" /></p>")),
               QStringLiteral("<p><img src=\"other.png\" /></p>"));

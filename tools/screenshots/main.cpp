@@ -77,7 +77,8 @@ int main(int argc, char* argv[])
         save(&main, out + u'/' + QString::fromLatin1(tabs[i]));
     }
 
-    main.ShowHelpWindow(QStringLiteral("README.md"));
+    // A page whose table shows at the top.
+    main.ShowHelpWindow(QStringLiteral("HELP_MandatorWindow.md"));
     save(&main, out + QStringLiteral("/help-window.png"));
     main.setExitBackup([](MainForm&) {});
     return 0;
