@@ -1,5 +1,7 @@
 #include "db/ConnHelper.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -122,6 +124,28 @@ void run(Connection& connection, const QString& sql, const QVariantList& params,
         runBound(connection, sql, params, columns, rows);
 }
 
+// True when SQLite would find no statement in [p, end): blanks, semicolons,
+// "--" comments to the end of the line, "/* */" comments (an open one runs to
+// the end of the text).
+bool onlyBlanksAndComments(const char* p, const char* end)
+{
+    while (p < end) {
+        const char c = *p;
+        if (c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            ++p;
+        } else if (c == '-' && p + 1 < end && p[1] == '-') {
+            p = std::find(p, end, '\n');
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            const char close[] = "*/";
+            const char* found = std::search(p + 2, end, close, close + 2);
+            p = found == end ? end : found + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString sqliteSchema(const QString& schema)
 {
     return schema.isEmpty() || schema.compare(QStringLiteral("dbo"), Qt::CaseInsensitive) == 0
@@ -169,6 +193,25 @@ std::unique_ptr<ResultSet> GetTable(Connection& connection, const QString& sql, 
     QStringList columns;
     Rows rows;
     run(connection, sql, params, &columns, &rows);
+    return std::make_unique<ResultSet>(std::move(columns), std::move(rows));
+}
+
+std::unique_ptr<ResultSet> GetTableOfOneStatement(Connection& connection, const QString& sql, int timeout)
+{
+    BusyTimeoutScope scope(connection, timeout);
+    sqlite3* db = connection.handle();
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    QStringList columns;
+    Rows rows;
+    if (const auto stmt = prepareNext(db, tail, end)) {
+        // The rest is checked before the first statement runs.
+        if (!onlyBlanksAndComments(tail, end))
+            throw Error(QStringLiteral("Only one SQL statement can be run at a time; nothing was run. "
+                                       "Remove the text after the first statement."));
+        stepStatement(db, stmt.get(), &columns, &rows);
+    }
     return std::make_unique<ResultSet>(std::move(columns), std::move(rows));
 }
 

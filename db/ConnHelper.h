@@ -47,6 +47,11 @@ void ExecSql(Connection& connection, const QString& sql, Seconds timeout)
     ExecSql(connection, sql, QVariantList(), timeout);
 }
 
+// Runs exactly one statement, for SQL typed by a person: text after the first
+// statement other than blanks, semicolons and comments is refused with an
+// Error before anything runs. Only blanks and comments give an empty result.
+std::unique_ptr<ResultSet> GetTableOfOneStatement(Connection& connection, const QString& sql, int timeout = -1);
+
 QString SqlQuote(const QString& text);
 QString SqlBracket(const QString& name);
 QString SqlObjectName(const QString& name, const QString& schema);

@@ -41,6 +41,19 @@ other="$home/fresh"
 if HOME="$other" "$ctl" sql "select 1" 2>/dev/null; then fail "sql without a database succeeded"; fi
 [ ! -e "$other/KESTRUM2" ] || fail "sql created the user folder"
 
+# Exactly one statement: a second one is refused before the first runs.
+"$ctl" sql "insert into MANDATOR (NAME) values ('Keep me')" >/dev/null
+for query in "select count(*) from MANDATOR; delete from MANDATOR" "delete from MANDATOR; select 1" \
+             "select 1; x" "select 1 /* c */ ; -- note"$'\n'"delete from MANDATOR"; do
+  if "$ctl" sql "$query" >"$home/out" 2>"$home/err"; then fail "'$query' ran"; fi
+  grep -q "Only one SQL statement" "$home/err" || fail "refusal of '$query': $(cat "$home/err")"
+  [ ! -s "$home/out" ] || fail "'$query' printed $(cat "$home/out")"
+done
+out="$("$ctl" sql "select NAME from MANDATOR where NAME like 'Keep%';"$'\n'" ; -- the end"$'\n'"/* nothing */ ;; /* open comment")"
+[ "$out" = $'NAME\nKeep me' ] || fail "trailing semicolons and comments printed '$out'"
+out="$("$ctl" sql " -- nothing at all")"
+[ -z "$out" ] || fail "a comment printed '$out'"
+
 "$ctl" sql "update CONFIG set VALUE = 'x' where NAME = 'PASSWORD_HASHED'" >/dev/null
 if "$ctl" sql "select 1" 2>"$home/err"; then fail "a protected database was read without its password"; fi
 grep -q "password" "$home/err" || fail "refusal text: $(cat "$home/err")"

@@ -173,6 +173,49 @@ TEST_F(ConnHelperTest, EngineErrorsPassThroughWithTheirMessage)
     }
 }
 
+TEST_F(ConnHelperTest, OneStatementRunsAloneAndAnythingAfterItIsRefusedBeforeItRuns)
+{
+    ExecSql(m_db, QStringLiteral("insert into T (ID, NAME) values (1, 'one'), (2, 'two')"));
+    const char* accepted[] = {
+        "select count(*) from T",
+        "select count(*) from T;",
+        " ; select count(*) from T ;; \n\t-- the end\n/* really */ ;",
+        "select count(*) from T -- no line end",
+        "select count(*) from T; /* an open comment runs to the end",
+        "select count(*) /* ; delete from T; */ from T",
+        "select count(*) from T where NAME <> '; delete from T'",
+    };
+    for (const char* sql : accepted) {
+        const auto table = GetTableOfOneStatement(m_db, QString::fromUtf8(sql));
+        ASSERT_EQ(table->rowCount(), 1) << sql;
+        EXPECT_EQ(table->value(0, 0).toLongLong(), 2) << sql;
+    }
+    const char* refused[] = {
+        "select count(*) from T; delete from T",
+        "delete from T; select 1",
+        "delete from T; garbage",
+        "delete from T -- note\n; delete from T",
+        "delete from T; /* c */ x",
+        "delete from T; - -",
+    };
+    for (const char* sql : refused) {
+        try {
+            GetTableOfOneStatement(m_db, QString::fromUtf8(sql));
+            ADD_FAILURE() << "ran " << sql;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Only one SQL statement"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T")).toLongLong(), 2) << sql;
+    }
+    for (const char* nothing : {"", " ;; ", "-- only a comment"}) {
+        const auto table = GetTableOfOneStatement(m_db, QString::fromUtf8(nothing));
+        EXPECT_EQ(table->columnCount(), 0) << nothing;
+    }
+    // A statement that changes something runs once.
+    EXPECT_EQ(GetTableOfOneStatement(m_db, QStringLiteral("delete from T where ID = 1;"))->columnCount(), 0);
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T")).toLongLong(), 1);
+}
+
 TEST_F(ConnHelperTest, NewSequentialGuidIsBracedUpperCaseAndTimeOrdered)
 {
     static const QRegularExpression form(QStringLiteral(

@@ -53,7 +53,7 @@ int runSql(const QStringList& arguments)
                                       QFileInfo(file).absoluteFilePath());
     passDatabaseGate(connection);
 
-    const auto table = GetTable(connection, args.first());
+    const auto table = GetTableOfOneStatement(connection, args.first());
     if (table->columnCount() == 0)
         return 0;
     printLine(table->columns());
