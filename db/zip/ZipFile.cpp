@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include "db/zip/EntryName.h"
+#include "db/zip/TemporaryFiles.h"
 #include "db/zip/ZipErrors.h"
 
 namespace kestrum {
@@ -65,7 +66,7 @@ class ZipFile::OutputFile : public ByteStream {
 public:
     explicit OutputFile(const QByteArray& folder) : m_path(folder + "/.k2zip-XXXXXX")
     {
-        m_fd = mkstemp(m_path.data());
+        m_fd = createTemporaryFile(m_path);
         if (m_fd < 0)
             throw ZipError(QStringLiteral("Cannot write into \"%1\": %2")
                                .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno))));
@@ -76,6 +77,7 @@ public:
             ::close(m_fd);
         if (!m_committed)
             ::unlink(m_path.constData());
+        releaseTemporaryFile(m_path);
     }
 
     std::size_t read(std::byte*, std::size_t) override { throw EZipInvalidOperation(); }
@@ -134,7 +136,7 @@ void ZipFile::open(const QString& fileName, OpenMode mode)
     m_fileName = fileName;
     if (mode == OpenMode::Write) {
         QByteArray temp = QFile::encodeName(fileName) + ".XXXXXX";
-        const int fd = mkstemp(temp.data());
+        const int fd = createTemporaryFile(temp);
         if (fd < 0)
             throw ZipError(QStringLiteral("Cannot create the archive \"%1\": %2")
                                .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
@@ -143,6 +145,7 @@ void ZipFile::open(const QString& fileName, OpenMode mode)
         m_writer.reset(zipOpen64(temp.constData(), APPEND_STATUS_CREATE));
         if (!m_writer) {
             ::unlink(temp.constData());
+            releaseTemporaryFile(temp);
             throw ZipError(QStringLiteral("Cannot create the archive \"%1\"").arg(fileName));
         }
         return;
@@ -267,14 +270,18 @@ void ZipFile::close()
     const int rc = zipClose(m_writer.release(), nullptr);
     if (rc != ZIP_OK || ::rename(temp.constData(), QFile::encodeName(m_fileName).constData()) != 0) {
         ::unlink(temp.constData());
+        releaseTemporaryFile(temp);
         throw ZipError(QStringLiteral("Cannot write the archive \"%1\"").arg(m_fileName));
     }
+    releaseTemporaryFile(temp);
 }
 
 void ZipFile::discard()
 {
     m_writer.reset();
-    ::unlink(QFile::encodeName(m_tempName).constData());
+    const QByteArray temp = QFile::encodeName(m_tempName);
+    ::unlink(temp.constData());
+    releaseTemporaryFile(temp);
 }
 
 void ZipFile::checkWriting() const
@@ -294,13 +301,24 @@ void ZipFile::add(const QString& sourceFile, const QString& entryName)
     checkWriting();
     const QFileInfo info(sourceFile);
     ZipEntryHeader header = newHeader(entryName.isEmpty() ? info.fileName() : entryName);
-    QFile file(sourceFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ZipError(QStringLiteral("Cannot read \"%1\": %2").arg(sourceFile, file.errorString()));
+    // Opening without waiting: a FIFO would block until someone writes into
+    // it, and a device is no file to back up. Only regular files go in.
+    const int fd = ::open(QFile::encodeName(sourceFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw ZipError(QStringLiteral("Cannot read \"%1\": %2")
+                           .arg(sourceFile, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
     struct stat st {};
-    mode_t permissions = 0600;
-    if (::fstat(file.handle(), &st) == 0)
-        permissions = st.st_mode & 0777;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ZipError(QStringLiteral("Cannot archive \"%1\": it is not a regular file").arg(sourceFile));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ZipError(QStringLiteral("Cannot read \"%1\": %2").arg(sourceFile, file.errorString()));
+    }
+    const mode_t permissions = st.st_mode & 0777;
     header.externalAttributes = static_cast<std::uint32_t>(S_IFREG | permissions) << 16;
     header.dosDateTime = dosDateTime(info.lastModified());
     header.uncompressedSize = static_cast<std::uint64_t>(file.size());
@@ -463,6 +481,9 @@ void ZipFile::extract(const QString& entryName, const QString& folder)
 
 void ZipFile::extractAll(const QString& folder)
 {
+    // One refused name refuses the archive before anything is written.
+    for (const Entry& entry : m_entries)
+        checkPlainEntryName(entry.header.fileName);
     for (qsizetype i = 0; i < count(); ++i)
         extract(i, folder);
 }

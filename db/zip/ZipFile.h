@@ -36,7 +36,8 @@ public:
     void close();
     bool isOpen() const { return m_writer || m_archive; }
 
-    // Adds a file with method Deflate. entryName defaults to the file's own
+    // Adds a regular file (anything else is refused without being opened for
+    // good, so a FIFO cannot block) with method Deflate. entryName defaults to the file's own
     // name; it must be a plain name. The file is read twice when the CRC is
     // needed before the data (encryption), so it is never held in memory.
     void add(const QString& sourceFile, const QString& entryName = {});
@@ -52,6 +53,7 @@ public:
     // missing), owner-only, replacing a file of that name only on success.
     void extract(qsizetype index, const QString& folder);
     void extract(const QString& entryName, const QString& folder);
+    // Checks every entry's name before it writes the first file.
     void extractAll(const QString& folder);
     // The entry's uncompressed data into out, checked against size and CRC.
     void read(qsizetype index, ByteStream& out);

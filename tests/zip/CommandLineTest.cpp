@@ -1,5 +1,12 @@
+#include <csignal>
+
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +18,9 @@ using namespace kestrum;
 
 namespace {
 
-test::ProcessResult ctl(const QStringList& args, const QByteArray& input = {})
+test::ProcessResult ctl(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 600000)
 {
-    return test::run(QStringLiteral(KESTRUM2CTL_PATH), args, {}, input);
+    return test::run(QStringLiteral(KESTRUM2CTL_PATH), args, {}, input, timeoutMs);
 }
 
 } // namespace
@@ -99,6 +106,70 @@ TEST(ZipCommands, PasswordAskedForButEmptyWritesNothing)
         EXPECT_NE(zipped.exitCode, 0);
         EXPECT_EQ(zipped.err.trimmed(), QByteArray("no password"));
         EXPECT_EQ(test::folderEntries(dir.path()), QStringList { QStringLiteral("a.bak") });
+    }
+}
+
+TEST(ZipCommands, ZipRefusesWhatIsNotARegularFileWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString archive = dir.filePath(QStringLiteral("x.zip"));
+    const QStringList before = test::folderEntries(dir.path());
+    for (const QString& source : { fifo, folder, QStringLiteral("/dev/null") }) {
+        SCOPED_TRACE(source.toStdString());
+        // Nobody ever writes into the FIFO: a reader of it would wait for good.
+        const test::ProcessResult zipped = ctl({ QStringLiteral("zip"), archive, source }, {}, 30000);
+        ASSERT_FALSE(zipped.timedOut);
+        EXPECT_NE(zipped.exitCode, 0);
+        EXPECT_EQ(zipped.err.trimmed(),
+                  QStringLiteral("Cannot archive \"%1\": it is not a regular file").arg(source).toUtf8());
+        EXPECT_EQ(test::folderEntries(dir.path()), before) << "no archive and no temporary file";
+    }
+}
+
+TEST(ZipCommands, UnzipChecksEveryEntryNameBeforeWritingAny)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("in.zip"));
+    test::writeRawArchive(archive, { "first.txt", "../escaped.txt", "last.txt" });
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const test::ProcessResult unzipped = ctl({ QStringLiteral("unzip"), archive, out });
+    EXPECT_NE(unzipped.exitCode, 0);
+    EXPECT_TRUE(unzipped.err.startsWith("Refused archive entry \"../escaped.txt\"")) << unzipped.err.toStdString();
+    EXPECT_EQ(test::folderEntries(dir.path()), QStringList { QStringLiteral("in.zip") });
+}
+
+TEST(ZipCommands, AnInterruptedZipLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("big.bin"));
+    // Large enough that the run is still busy when the signal comes.
+    test::writeFile(source, test::sampleData(48 * 1024 * 1024, 5));
+    const QString archive = dir.filePath(QStringLiteral("x.zip"));
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        process.start(QStringLiteral(KESTRUM2CTL_PATH),
+                      { QStringLiteral("zip"), QStringLiteral("--password"), QStringLiteral("pw"), archive, source });
+        ASSERT_TRUE(process.waitForStarted());
+        // Wait until the archive's temporary file exists, then interrupt.
+        bool seen = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!seen && process.state() == QProcess::Running && waited.elapsed() < 60000) {
+            for (const QString& name : test::folderEntries(dir.path()))
+                seen = seen || name.startsWith(QStringLiteral("x.zip."));
+            if (!seen)
+                QThread::msleep(2);
+        }
+        ASSERT_TRUE(seen) << "the run ended before it could be interrupted";
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+        EXPECT_EQ(test::folderEntries(dir.path()), QStringList { QStringLiteral("big.bin") });
     }
 }
 

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <minizip/zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,32 +15,6 @@
 using namespace kestrum;
 
 namespace {
-
-// An archive as an outside tool may make it: any entry names at all.
-void writeRawArchive(const QString& path, const QList<QByteArray>& names)
-{
-    zipFile file = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(file, nullptr);
-    for (const QByteArray& name : names) {
-        // minizip stops a name at a NUL; the placeholder is patched below.
-        QByteArray written = name;
-        written.replace('\0', '\x01');
-        ASSERT_EQ(zipOpenNewFileInZip64(file, written.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, 8, 6, 0),
-                  ZIP_OK);
-        const QByteArray body = "written by " + written;
-        ASSERT_EQ(zipWriteInFileInZip(file, body.constData(), static_cast<unsigned>(body.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(file), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(file, nullptr), ZIP_OK);
-    QByteArray bytes = test::readFile(path);
-    for (const QByteArray& name : names) {
-        QByteArray written = name;
-        written.replace('\0', '\x01');
-        if (written != name)
-            bytes.replace(written, name); // in the local and the central header
-    }
-    test::writeFile(path, bytes);
-}
 
 struct BadName {
     const char* label;
@@ -67,12 +40,12 @@ TEST(EntryNames, ExtractionRefusesAnythingButPlainFileNames)
         SCOPED_TRACE(bad.label);
         QTemporaryDir sandbox;
         const QString archivePath = sandbox.filePath(QStringLiteral("in.zip"));
-        writeRawArchive(archivePath, { "good.txt", bad.name });
+        test::writeRawArchive(archivePath, { "good.txt", bad.name, "later.txt" });
         const QString out = sandbox.filePath(QStringLiteral("box/out"));
 
         TEncryptedZipFile archive;
         archive.open(archivePath, ZipFile::OpenMode::Read);
-        ASSERT_EQ(archive.count(), 2);
+        ASSERT_EQ(archive.count(), 3);
         EXPECT_EQ(archive.fileInfo(1).fileName, bad.name);
         try {
             archive.extractAll(out);
@@ -80,9 +53,8 @@ TEST(EntryNames, ExtractionRefusesAnythingButPlainFileNames)
         } catch (const ZipError& e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Refused archive entry \""))) << e.what();
         }
-        EXPECT_EQ(test::folderEntries(out), QStringList { QStringLiteral("good.txt") });
-        EXPECT_EQ(test::folderEntries(sandbox.filePath(QStringLiteral("box"))), QStringList { QStringLiteral("out") });
-        EXPECT_EQ(test::folderEntries(sandbox.path()), (QStringList { QStringLiteral("box"), QStringLiteral("in.zip") }));
+        // Every name is checked first: not even the good entry before the bad one, nor the folder, is written.
+        EXPECT_EQ(test::folderEntries(sandbox.path()), QStringList { QStringLiteral("in.zip") });
         EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/escaped.txt")));
     }
 }
@@ -91,7 +63,7 @@ TEST(EntryNames, ExtractionReplacesASymbolicLinkInsteadOfWritingThroughIt)
 {
     QTemporaryDir sandbox;
     const QString archivePath = sandbox.filePath(QStringLiteral("in.zip"));
-    writeRawArchive(archivePath, { "good.txt" });
+    test::writeRawArchive(archivePath, { "good.txt" });
     const QString victim = sandbox.filePath(QStringLiteral("victim.txt"));
     test::writeFile(victim, "keep me");
     const QString out = sandbox.filePath(QStringLiteral("out"));

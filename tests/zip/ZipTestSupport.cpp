@@ -1,5 +1,7 @@
 #include "tests/zip/ZipTestSupport.h"
 
+#include <minizip/zip.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,7 +11,8 @@
 
 namespace kestrum::test {
 
-ProcessResult run(const QString& program, const QStringList& args, const QString& workDir, const QByteArray& input)
+ProcessResult run(const QString& program, const QStringList& args, const QString& workDir, const QByteArray& input,
+                  int timeoutMs)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -25,8 +28,12 @@ ProcessResult run(const QString& program, const QStringList& args, const QString
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(600000);
     ProcessResult result;
+    if (!process.waitForFinished(timeoutMs)) {
+        result.timedOut = true;
+        process.kill();
+        process.waitForFinished();
+    }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
@@ -69,6 +76,31 @@ QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+void writeRawArchive(const QString& path, const QList<QByteArray>& names)
+{
+    zipFile file = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(file, nullptr);
+    for (const QByteArray& name : names) {
+        // minizip stops a name at a NUL; the placeholder is patched below.
+        QByteArray written = name;
+        written.replace('\0', '\x01');
+        ASSERT_EQ(zipOpenNewFileInZip64(file, written.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, 8, 6, 0),
+                  ZIP_OK);
+        const QByteArray body = "written by " + written;
+        ASSERT_EQ(zipWriteInFileInZip(file, body.constData(), static_cast<unsigned>(body.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(file), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(file, nullptr), ZIP_OK);
+    QByteArray bytes = readFile(path);
+    for (const QByteArray& name : names) {
+        QByteArray written = name;
+        written.replace('\0', '\x01');
+        if (written != name)
+            bytes.replace(written, name); // in the local and the central header
+    }
+    writeFile(path, bytes);
 }
 
 } // namespace kestrum::test

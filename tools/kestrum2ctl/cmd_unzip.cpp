@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "db/zip/EncryptedZipFile.h"
+#include "db/zip/TemporaryFiles.h"
 #include "db/zip/ZipErrors.h"
 #include "tools/kestrum2ctl/Command.h"
 #include "tools/kestrum2ctl/ZipPassword.h"
@@ -11,6 +12,8 @@ namespace {
 
 int unzipArchive(const QStringList& arguments)
 {
+    // An interrupted run leaves no half-written archive or file behind.
+    removeTemporaryFilesOnSignals();
     QStringList args = arguments;
     const QString password = zipPasswordOption(args);
     if (args.size() != 2) {

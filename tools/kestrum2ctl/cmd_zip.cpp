@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "db/zip/EncryptedZipFile.h"
+#include "db/zip/TemporaryFiles.h"
 #include "db/zip/ZipErrors.h"
 #include "tools/kestrum2ctl/Command.h"
 #include "tools/kestrum2ctl/ZipPassword.h"
@@ -15,6 +16,8 @@ namespace {
 
 int zipFiles(const QStringList& arguments)
 {
+    // An interrupted run leaves no half-written archive or file behind.
+    removeTemporaryFilesOnSignals();
     QStringList args = arguments;
     const QString password = zipPasswordOption(args);
     if (args.size() < 2) {
