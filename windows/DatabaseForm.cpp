@@ -1,5 +1,6 @@
 #include "windows/DatabaseForm.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "books/RowRules.h"
@@ -32,6 +33,22 @@ WindowStyle databaseStyle()
     style.searchDelayMs = 100;
     style.helpFile = QStringLiteral("HELP_DatabaseWindow.md");
     return style; // no "<" button: there is no level above
+}
+
+// A relative folder would be resolved against wherever the program happened
+// to be started, so backups would land somewhere else each time: only an
+// absolute folder (or one below "~/") is taken, and saved absolute.
+QString checkedBackupPath(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    QString path = value;
+    if (path == u"~" || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
+        throw Error(QStringLiteral("Directory does not exist! Please enter a valid directory, or leave the value "
+                                   "blank for the user directory."));
+    return path;
 }
 
 } // namespace
@@ -169,9 +186,7 @@ void DatabaseForm::ttConfigBeforePost(DataSet& config)
     config.setValue(QStringLiteral("VALUE"), value);
     const QString name = config.value(QStringLiteral("NAME")).toString();
     if (name.compare(QStringLiteral("BACKUP_PATH"), Qt::CaseInsensitive) == 0) {
-        if (!value.isEmpty() && !QFileInfo(value).isDir())
-            throw Error(QStringLiteral("Directory does not exist! Please enter a valid directory, or leave the value "
-                                       "blank for the user directory."));
+        config.setValue(QStringLiteral("VALUE"), checkedBackupPath(value));
     } else if (name.compare(QStringLiteral("LOCAL_CURRENCY"), Qt::CaseInsensitive) == 0) {
         config.setValue(QStringLiteral("VALUE"), CheckedCurrencyCode(value));
     } else if (name.compare(kNewPassword, Qt::CaseInsensitive) == 0) {
@@ -182,6 +197,17 @@ void DatabaseForm::ttConfigBeforePost(DataSet& config)
 
 void DatabaseForm::setNewPassword(DataSet& config, const QString& password)
 {
+    // Only a salted hash is kept and the backups are encrypted with the new
+    // password, so a typo would lock the user out for good: it is typed twice.
+    bool ok = false;
+    const QString repeated =
+        Dialogs::instance().inputText(this, QStringLiteral("Repeat the new password:"), QString(), true, &ok);
+    if (!ok || repeated.trimmed() != password) {
+        if (ok)
+            Dialogs::instance().warning(this, QStringLiteral("The passwords do not match. The password was not changed."));
+        config.setValue(QStringLiteral("VALUE"), QString());
+        return;
+    }
     const bool changed = StoreNewPassword(connection(), password);
     Dialogs::instance().information(this, changed ? QStringLiteral("Password changed")
                                                   : QStringLiteral("Password protection enabled"));

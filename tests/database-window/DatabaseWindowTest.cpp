@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -177,40 +178,60 @@ TEST_F(DatabaseWindowTest, LocalCurrencyIsUpperCasedOrRefused)
     }
 }
 
-TEST_F(DatabaseWindowTest, BackupPathMustBeAnExistingFolderOrBlank)
+TEST_F(DatabaseWindowTest, BackupPathMustBeAnExistingAbsoluteFolderOrBlank)
 {
     QTemporaryDir folder;
-    {
+    // Relative names that exist as folders where the program was started.
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ASSERT_TRUE(QDir().mkpath(u"home1/inner"_qs));
+    ASSERT_TRUE(QDir().mkpath(QDir::homePath() + u"/backups"_qs));
+    const QString refused[] = {folder.path() + u"/missing"_qs, u"home1"_qs, u"./home1"_qs, u"home1/inner"_qs,
+                               u"~backups"_qs, u"~/missing"_qs};
+    for (const QString& typed : refused) {
         ModalAnswerer answers;
         answers.click(QMessageBox::Ok);
-        typeSetting(u"BACKUP_PATH"_qs, folder.path() + u"/missing"_qs);
-        ASSERT_EQ(answers.seen.size(), 1);
+        typeSetting(u"BACKUP_PATH"_qs, typed);
+        ASSERT_EQ(answers.seen.size(), 1) << typed.toStdString();
         EXPECT_EQ(answers.seen[0].text, u"Directory does not exist! Please enter a valid directory, or leave the "
                                         "value blank for the user directory."_qs);
         EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
         settings().dataSet->cancel();
-        EXPECT_EQ(config(u"BACKUP_PATH"_qs), QString());
+        EXPECT_EQ(config(u"BACKUP_PATH"_qs), QString()) << typed.toStdString();
     }
+    QDir::setCurrent(startFolder);
+
+    struct Accepted {
+        QString typed;
+        QString stored;
+    };
+    const Accepted accepted[] = {
+        {u" "_qs + folder.path() + u" "_qs, folder.path()},
+        {u"~/backups"_qs, QDir::homePath() + u"/backups"_qs}, // saved absolute
+        {u"~"_qs, QDir::homePath()},
+        {u"    "_qs, QString()},
+    };
     ModalAnswerer none;
-    typeSetting(u"BACKUP_PATH"_qs, u" "_qs + folder.path() + u" "_qs);
-    EXPECT_EQ(config(u"BACKUP_PATH"_qs), folder.path());
-    typeSetting(u"BACKUP_PATH"_qs, u"    "_qs);
-    EXPECT_EQ(config(u"BACKUP_PATH"_qs), QString());
+    for (const Accepted& a : accepted) {
+        typeSetting(u"BACKUP_PATH"_qs, a.typed);
+        EXPECT_EQ(config(u"BACKUP_PATH"_qs), a.stored) << a.typed.toStdString();
+    }
     EXPECT_TRUE(none.seen.isEmpty()) << none.texts().join(u'|').toStdString();
 }
 
 TEST_F(DatabaseWindowTest, PasswordIsSetChangedAndRemovedThroughNewPassword)
 {
     ModalAnswerer answers;
-    answers.click(QMessageBox::Ok);
+    answers.type(u" s3cret"_qs).click(QMessageBox::Ok);
     typeSetting(u"NEW_PASSWORD"_qs, u"  s3cret  "_qs);
-    ASSERT_EQ(answers.texts(), QStringList{u"Password protection enabled"_qs});
-    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Information);
+    ASSERT_EQ(answers.texts(), (QStringList{u"Repeat the new password:"_qs, u"Password protection enabled"_qs}));
+    EXPECT_TRUE(answers.seen[0].masked);
+    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Information);
     EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), PasswordHash(main->connection(), u"s3cret"_qs));
     EXPECT_EQ(config(u"NEW_PASSWORD"_qs), QString());
     EXPECT_EQ(main->KestrumZipPassword(), u"s3cret"_qs);
 
-    answers.click(QMessageBox::Ok);
+    answers.type(u"other"_qs).click(QMessageBox::Ok);
     typeSetting(u"NEW_PASSWORD"_qs, u"other"_qs);
     EXPECT_EQ(answers.texts().last(), u"Password changed"_qs);
     EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), PasswordHash(main->connection(), u"other"_qs));
@@ -237,6 +258,50 @@ TEST_F(DatabaseWindowTest, PasswordIsSetChangedAndRemovedThroughNewPassword)
     EXPECT_TRUE(answers.allAnswered());
     for (const auto& seen : answers.seen)
         EXPECT_TRUE(seen.scripted) << seen.text.toStdString();
+}
+
+TEST_F(DatabaseWindowTest, ANewPasswordIsStoredOnlyWhenTypedTheSameTwice)
+{
+    struct Case {
+        const char* label;
+        QString protectedWith; // empty: unprotected before
+        QString repeated;
+        bool accept;           // false: the repetition is cancelled
+    };
+    const Case cases[] = {
+        {"typo", {}, u"s3cre"_qs, true},
+        {"cancelled", {}, u"s3cret"_qs, false},
+        {"typoOnChange", u"old"_qs, u"S3cret"_qs, true},
+        {"empty", u"old"_qs, QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RemovePasswordHash(main->connection());
+        main->session().KestrumZipPassword = c.protectedWith;
+        if (!c.protectedWith.isEmpty())
+            StoreNewPassword(main->connection(), c.protectedWith);
+        const QString hashBefore = config(u"PASSWORD_HASHED"_qs);
+
+        ModalAnswerer answers;
+        answers.type(c.repeated, c.accept);
+        if (c.accept)
+            answers.click(QMessageBox::Ok);
+        typeSetting(u"NEW_PASSWORD"_qs, u"s3cret"_qs);
+        QStringList expected{u"Repeat the new password:"_qs};
+        if (c.accept)
+            expected << u"The passwords do not match. The password was not changed."_qs;
+        ASSERT_EQ(answers.texts(), expected);
+        EXPECT_TRUE(answers.seen[0].masked);
+        if (c.accept) {
+            EXPECT_EQ(answers.seen[1].icon, QMessageBox::Warning);
+        }
+        // Nothing changed, and the typed password is gone from the grid too.
+        EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), hashBefore);
+        EXPECT_EQ(main->KestrumZipPassword(), c.protectedWith);
+        EXPECT_EQ(config(u"NEW_PASSWORD"_qs), QString());
+        EXPECT_FALSE(settings().dataSet->isEditing());
+        EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString(), QString());
+    }
 }
 
 TEST_F(DatabaseWindowTest, DeletingAnyOtherSettingDoesNothing)
@@ -376,9 +441,9 @@ TEST_F(DatabaseWindowTest, TheClearPasswordNeverReachesTheDatabaseFile)
 {
     const QString secret = u"Zq7-unlikely-secret"_qs;
     ModalAnswerer answers;
-    answers.click(QMessageBox::Ok);
+    answers.type(secret).click(QMessageBox::Ok);
     typeSetting(u"NEW_PASSWORD"_qs, secret);
-    ASSERT_EQ(answers.texts(), QStringList{u"Password protection enabled"_qs});
+    ASSERT_EQ(answers.texts().last(), u"Password protection enabled"_qs);
     // Close the window too, so every connection has written what it will write.
     qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
     QTest::qWait(20);
