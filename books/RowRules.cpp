@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include "common/Errors.h"
 #include "currency/Money.h"
@@ -51,6 +53,19 @@ QString CheckedCurrencyCode(const QString& code)
     if (code.size() != 3)
         throw Error(QStringLiteral("Invalid currency code. Please enter a valid 3-character code, e.g. USD."));
     return code.toUpper();
+}
+
+QString CheckedBackupPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    QString folder = path;
+    if (folder == u"~" || folder.startsWith(QStringLiteral("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("Directory does not exist! Please enter a valid directory, or leave the value "
+                                   "blank for the user directory."));
+    return folder;
 }
 
 void ApplyCurrencyRule(EditableRow& row)

@@ -22,6 +22,14 @@ QString CheckedCurrencyCode(const QString& code);
 // The same on the row's CURRENCY field.
 void ApplyCurrencyRule(EditableRow& row);
 
+// The backup folder as it is saved: empty (the default folder), or an existing
+// folder given absolute; "~" and a leading "~/" stand for the home folder and
+// are saved expanded. A relative folder would be resolved against wherever the
+// program was started, so backups would land somewhere else each run: it is
+// refused like a missing one, with Error "Directory does not exist! Please
+// enter a valid directory, or leave the value blank for the user directory."
+QString CheckedBackupPath(const QString& path);
+
 // Which texts the payment grid trims: the Artist/Client window's grid trims
 // PAYPROV and ANNOTATION, the Mandator window's leaves them as typed.
 enum class PaymentTrim { None, ProviderAndAnnotation };

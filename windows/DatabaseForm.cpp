@@ -1,6 +1,5 @@
 #include "windows/DatabaseForm.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "books/RowRules.h"
@@ -33,22 +32,6 @@ WindowStyle databaseStyle()
     style.searchDelayMs = 100;
     style.helpFile = QStringLiteral("HELP_DatabaseWindow.md");
     return style; // no "<" button: there is no level above
-}
-
-// A relative folder would be resolved against wherever the program happened
-// to be started, so backups would land somewhere else each time: only an
-// absolute folder (or one below "~/") is taken, and saved absolute.
-QString checkedBackupPath(const QString& value)
-{
-    if (value.isEmpty())
-        return value;
-    QString path = value;
-    if (path == u"~" || path.startsWith(QStringLiteral("~/")))
-        path = QDir::homePath() + path.mid(1);
-    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
-        throw Error(QStringLiteral("Directory does not exist! Please enter a valid directory, or leave the value "
-                                   "blank for the user directory."));
-    return path;
 }
 
 } // namespace
@@ -186,7 +169,7 @@ void DatabaseForm::ttConfigBeforePost(DataSet& config)
     config.setValue(QStringLiteral("VALUE"), value);
     const QString name = config.value(QStringLiteral("NAME")).toString();
     if (name.compare(QStringLiteral("BACKUP_PATH"), Qt::CaseInsensitive) == 0) {
-        config.setValue(QStringLiteral("VALUE"), checkedBackupPath(value));
+        config.setValue(QStringLiteral("VALUE"), CheckedBackupPath(value));
     } else if (name.compare(QStringLiteral("LOCAL_CURRENCY"), Qt::CaseInsensitive) == 0) {
         config.setValue(QStringLiteral("VALUE"), CheckedCurrencyCode(value));
     } else if (name.compare(kNewPassword, Qt::CaseInsensitive) == 0) {

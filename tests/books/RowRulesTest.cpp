@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include "BookFixture.h"
 #include "books/RowRules.h"
@@ -96,6 +98,27 @@ TEST(CurrencyRule, ThreeCharactersUpperCasedEverythingElseRefused)
 
     Row row({{QStringLiteral("CURRENCY"), QVariant()}});
     EXPECT_EQ(messageOf([&] { ApplyCurrencyRule(row); }), kCurrencyMessage) << "a NULL currency is refused";
+}
+
+TEST(BackupPathRule, AnExistingAbsoluteFolderOrNothing)
+{
+    QTemporaryDir folder;
+    const QString home = QDir::homePath();
+    // Relative names that exist as folders where the program was started.
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("home1/inner")));
+    const QString kMessage = QStringLiteral("Directory does not exist! Please enter a valid directory, or leave the "
+                                            "value blank for the user directory.");
+    for (const char* refused : {"home1", "./home1", "home1/inner", "../", ".", "~home1", "~/../no such folder"})
+        EXPECT_EQ(messageOf([&] { CheckedBackupPath(QString::fromUtf8(refused)); }), kMessage) << refused;
+    EXPECT_EQ(messageOf([&] { CheckedBackupPath(folder.filePath(QStringLiteral("missing"))); }), kMessage);
+    QDir::setCurrent(startFolder);
+
+    EXPECT_EQ(CheckedBackupPath(QString()), QString());
+    EXPECT_EQ(CheckedBackupPath(folder.path()), folder.path());
+    EXPECT_EQ(CheckedBackupPath(QStringLiteral("~")), home);
+    EXPECT_EQ(CheckedBackupPath(QStringLiteral("~/")), home + u'/');
 }
 
 TEST(CurrencyRule, UpperCasingDoesNotFollowATurkishLocale)
