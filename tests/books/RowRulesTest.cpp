@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "BookFixture.h"
+#include "support/TempHome.h"
 #include "books/RowRules.h"
 #include "common/Errors.h"
 #include "currency/CurrencyConverter.h"
@@ -103,7 +104,9 @@ TEST(CurrencyRule, ThreeCharactersUpperCasedEverythingElseRefused)
 TEST(BackupPathRule, AnExistingAbsoluteFolderOrNothing)
 {
     QTemporaryDir folder;
+    const test::TempHome tempHome;
     const QString home = QDir::homePath();
+    ASSERT_EQ(home, tempHome.path());
     // Relative names that exist as folders where the program was started.
     const QString startFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
