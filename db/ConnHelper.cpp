@@ -17,19 +17,20 @@ namespace {
 class BusyTimeoutScope {
 public:
     BusyTimeoutScope(Connection& connection, int timeoutSeconds)
-        : m_db(connection.handle()), m_active(timeoutSeconds >= 0), m_restoreMs(connection.busyTimeoutMs())
+        : m_connection(connection), m_active(timeoutSeconds >= 0), m_restoreMs(connection.busyTimeoutMs())
     {
+        connection.handle(); // a closed connection fails here, as before
         if (m_active)
-            sqlite3_busy_timeout(m_db, timeoutSeconds * 1000);
+            connection.setBusyTimeoutMs(timeoutSeconds * 1000);
     }
     ~BusyTimeoutScope()
     {
         if (m_active)
-            sqlite3_busy_timeout(m_db, m_restoreMs);
+            m_connection.setBusyTimeoutMs(m_restoreMs);
     }
 
 private:
-    sqlite3* m_db;
+    Connection& m_connection;
     bool m_active;
     int m_restoreMs = 0;
 };

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QUuid>
 
 #include "common/Errors.h"
+#include "db/EngineErrors.h"
 #include "db/SqlFunctions.h"
 
 namespace kestrum {
@@ -27,8 +30,7 @@ void StatementFinalizer::operator()(sqlite3_stmt* stmt) const
 
 void throwSqliteError(sqlite3* db, int rc)
 {
-    const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw DatabaseError(QString::fromUtf8(text));
+    throw DatabaseError(EngineErrorText(db, rc));
 }
 
 namespace {
@@ -110,16 +112,13 @@ void Connection::open(const QString& connectionString, bool allowCreate)
         throwSqliteError(raw, rc);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     m_busyTimeoutMs = kBusyTimeoutMs;
+    sqlite3_busy_handler(raw, &Connection::busyCallback, this);
     for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
                                "PRAGMA synchronous = NORMAL"}) {
-        char* error = nullptr;
-        if (sqlite3_exec(raw, pragma, nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error ? error : "PRAGMA failed");
-            sqlite3_free(error);
-            throw DatabaseError(message);
-        }
+        const int result = sqlite3_exec(raw, pragma, nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK)
+            throwSqliteError(raw, result); // a file that is no database fails here, named
     }
     registerSqlFunctions(raw);
 
@@ -136,7 +135,36 @@ void Connection::close()
 void Connection::setBusyTimeoutMs(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;
-    sqlite3_busy_timeout(handle(), milliseconds);
+}
+
+int Connection::busyCallback(void* connection, int count)
+{
+    return static_cast<Connection*>(connection)->keepWaiting(count) ? 1 : 0;
+}
+
+// The engine's own busy time-out, with one addition: the first call of a wait
+// tells the notice, so the user sees that the program waits. The steps are
+// the engine's (short sleeps first, then 100 ms) up to the connection's wait.
+bool Connection::keepWaiting(int count)
+{
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int totals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int steps = int(std::size(delays));
+    const int timeout = m_busyTimeoutMs;
+    if (timeout <= 0)
+        return false;
+    if (count == 0 && m_busyWaitNotice)
+        m_busyWaitNotice();
+    int delay = count < steps ? delays[count] : delays[steps - 1];
+    const qint64 prior = count < steps ? totals[count]
+                                       : qint64(totals[steps - 1]) + qint64(delay) * (count - (steps - 1));
+    if (prior + delay > timeout) {
+        delay = int(timeout - prior);
+        if (delay <= 0)
+            return false;
+    }
+    sqlite3_sleep(delay);
+    return true;
 }
 
 sqlite3* Connection::handle() const

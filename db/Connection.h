@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -46,10 +47,18 @@ public:
     // The connection's own wait, which every call with a time-out of -1 uses.
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
     void setBusyTimeoutMs(int milliseconds);
+    // Called once each time a statement starts waiting for a lock that another
+    // connection holds, before the wait: the window shows the user that it is
+    // waiting, not frozen. Kept across open and close.
+    void setBusyWaitNotice(std::function<void()> notice) { m_busyWaitNotice = std::move(notice); }
 
 private:
+    static int busyCallback(void* connection, int count);
+    bool keepWaiting(int count);
+
     std::unique_ptr<sqlite3, SqliteCloser> m_db;
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    std::function<void()> m_busyWaitNotice;
     QString m_connectionString;
     QString m_file;
 };
@@ -83,7 +92,8 @@ QVariant columnValue(sqlite3_stmt* stmt, int column);
 // Value of a key in a "Key=Value;Key=Value" connection string, or empty.
 QString connectionStringValue(const QString& connectionString, const QString& key);
 
-// Raises DatabaseError with the engine's message for the given handle.
+// Raises DatabaseError with the engine's message for the given handle, told
+// in the user's terms where the program knows better (see EngineErrorText).
 [[noreturn]] void throwSqliteError(sqlite3* db, int rc);
 
 } // namespace kestrum

@@ -2,11 +2,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QUuid>
 #include <QRegularExpression>
 
 #include "common/Errors.h"
+#include "db/ColumnLimits.h"
 #include "db/ConnHelper.h"
 #include "db/Installer.h"
 #include "tests/support/StatementTrace.h"
@@ -131,8 +134,15 @@ TEST_F(ConnHelperTest, BoundParametersCarryValuesAsTheyAre)
 
     // A one-element list is a parameter, never a time-out; an empty list is no parameter.
     EXPECT_EQ(GetScalar(m_db, QStringLiteral("select ?"), {5}).toLongLong(), 5);
-    EXPECT_EQ(GetScalar(m_db, QStringLiteral("pragma busy_timeout"), {}).toInt(), Connection::kBusyTimeoutMs)
+    // The busy time-out is the connection's own handler (PRAGMA busy_timeout reads 0), so the
+    // time-out shows in a wait: another connection holds the lock and lets go once waited for.
+    Connection holder;
+    ConnectWithString(holder, m_db.connectionString());
+    holder.beginTransaction();
+    m_db.setBusyWaitNotice([&] { holder.commit(); });
+    EXPECT_NO_THROW(GetScalar(m_db, QStringLiteral("insert into T (NAME) values ('waited') returning ID"), {}))
         << "an empty list must not turn into a time-out of 0";
+    m_db.setBusyWaitNotice({});
 }
 
 TEST_F(ConnHelperTest, IdsAndDatesBindInTheFormsTheTablesHold)
@@ -280,7 +290,7 @@ TEST_F(ConnHelperTest, EveryConnectionHasForeignKeysWalBusyTimeoutAndTheFunction
     for (Connection* c : {&m_db, &second}) {
         EXPECT_EQ(GetScalar(*c, QStringLiteral("pragma foreign_keys")).toInt(), 1);
         EXPECT_EQ(GetScalar(*c, QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
-        EXPECT_EQ(GetScalar(*c, QStringLiteral("pragma busy_timeout")).toInt(), Connection::kBusyTimeoutMs);
+        EXPECT_EQ(c->busyTimeoutMs(), Connection::kBusyTimeoutMs); // the connection's own busy handler waits
         EXPECT_EQ(GetScalar(*c, QStringLiteral("select format_n2(1234.5)")).toString(), QStringLiteral("1,234.50"));
     }
 }
@@ -289,9 +299,100 @@ TEST_F(ConnHelperTest, ACallersTimeOutLastsOneCallAndTheConnectionsOwnComesBack)
 {
     Connection other;
     ConnectWithString(other, m_db.connectionString(), 2);
-    EXPECT_EQ(GetScalar(other, QStringLiteral("pragma busy_timeout")).toInt(), 2000);
-    EXPECT_EQ(GetScalar(other, QStringLiteral("pragma busy_timeout"), 7).toInt(), 7000);
-    EXPECT_EQ(GetScalar(other, QStringLiteral("pragma busy_timeout")).toInt(), 2000);
+    EXPECT_EQ(other.busyTimeoutMs(), 2000);
+    // The wait inside a call with its own time-out: m_db holds the write lock
+    // and lets go as soon as the other connection starts waiting for it.
+    int timeoutDuringWait = -1;
+    other.setBusyWaitNotice([&] {
+        timeoutDuringWait = other.busyTimeoutMs();
+        m_db.commit();
+    });
+    m_db.beginTransaction();
+    ExecSql(other, QStringLiteral("insert into T (NAME) values ('waited')"), 7);
+    EXPECT_EQ(timeoutDuringWait, 7000);
+    EXPECT_EQ(other.busyTimeoutMs(), 2000);
+    EXPECT_EQ(GetScalar(m_db, QStringLiteral("select count(*) from T where NAME = 'waited'")).toInt(), 1);
+}
+
+// Failures of the engine in the user's terms: which file, that the database
+// is in use, which column holds how many characters.
+TEST_F(ConnHelperTest, EngineFailuresSayWhatTheyMean)
+{
+    const QString junk = m_home.file(QStringLiteral("notes.db"));
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    Connection other;
+    try {
+        ConnectWithString(other, QStringLiteral("Data Source=") + junk);
+        ADD_FAILURE() << "a file that is no database opened";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The file %1 is not a database.").arg(junk));
+    }
+
+    ExecSql(m_db, QStringLiteral("create table L (NAME text check (length(NAME) <= 5))"));
+    try {
+        ExecSql(m_db, QStringLiteral("insert into L values ('toolong')"));
+        ADD_FAILURE() << "a too long text was stored";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The text for NAME is too long: it may hold at most 5 characters."));
+    }
+    // Other constraints keep the engine's text, which names the column.
+    ExecSql(m_db, QStringLiteral("create table N (A not null)"));
+    try {
+        ExecSql(m_db, QStringLiteral("insert into N values (null)"));
+        ADD_FAILURE() << "a NULL was stored";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("NOT NULL constraint failed: N.A"));
+    }
+
+    // Locked by another connection for longer than the wait: the wait is
+    // announced once, and the message says the database is in use.
+    ConnectWithString(other, m_db.connectionString());
+    other.setBusyTimeoutMs(50);
+    int notices = 0;
+    other.setBusyWaitNotice([&] { ++notices; });
+    m_db.beginTransaction();
+    try {
+        ExecSql(other, QStringLiteral("insert into T (NAME) values ('late')"));
+        ADD_FAILURE() << "wrote into a locked database";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The database %1 is in use by another program. Please try again later.")
+                                       .arg(m_db.databaseFile()));
+    }
+    m_db.rollback();
+    EXPECT_EQ(notices, 1);
+    ExecSql(other, QStringLiteral("insert into T (NAME) values ('free again')"));
+    EXPECT_EQ(notices, 1); // no wait, no notice
+}
+
+TEST_F(ConnHelperTest, TextLengthLimitsComeFromTheTablesChecks)
+{
+    ExecSql(m_db, QStringLiteral("create table W ([A] text check (length([A]) <= 3), \"B\" text CHECK(length(\"B\")<=7), "
+                                 "C text check (length(C) <= 12 and C <> ''), D text, E integer check (E in (0, 1)))"));
+    struct Case {
+        QString table;
+        QMap<QString, int> limits;
+    };
+    const Case cases[] = {
+        // Only a check that is the length comparison alone gives a limit (not C's).
+        {QStringLiteral("W"), {{QStringLiteral("A"), 3}, {QStringLiteral("B"), 7}}},
+        {QStringLiteral("w"), {{QStringLiteral("A"), 3}, {QStringLiteral("B"), 7}}},
+        {QStringLiteral("T"), {}},
+        {QStringLiteral("NO_SUCH_TABLE"), {}},
+        {QStringLiteral("V"), {}}, // a view has no checks of its own
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextLengthLimits(m_db, c.table), c.limits) << c.table.toStdString();
+
+    // The installed schema: every length check is found.
+    InstallSchema(m_db);
+    const QMap<QString, int> config = TextLengthLimits(m_db, QStringLiteral("CONFIG"));
+    EXPECT_EQ(config.value(QStringLiteral("NAME")), 50);
+    EXPECT_EQ(config.value(QStringLiteral("VALUE")), 4000);
+    EXPECT_EQ(TextLengthLimits(m_db, QStringLiteral("MANDATOR")).value(QStringLiteral("NAME")), 50);
 }
 
 } // namespace
