@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QValidator>
 
 #include "windows/Guard.h"
 #include "windows/core/DataSet.h"
@@ -25,11 +26,65 @@ bool plain(Qt::KeyboardModifiers modifiers)
     return (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// Stops typing at the column's size. The database counts characters (code
+// points), not the UTF-16 units QLineEdit::setMaxLength would count, so a name
+// with emoji gets its full length.
+class TextLengthValidator final : public QValidator {
+public:
+    TextLengthValidator(int maxLength, QObject* parent) : QValidator(parent), m_maxLength(maxLength) {}
+    State validate(QString& input, int&) const override
+    {
+        return input.toUcs4().size() <= m_maxLength ? Acceptable : Invalid;
+    }
+
+private:
+    int m_maxLength;
+};
+
+void limitLength(QLineEdit* edit, const QModelIndex& index)
+{
+    const int maxLength = index.data(DataSetModel::MaxLengthRole).toInt();
+    if (edit && maxLength > 0)
+        edit->setValidator(new TextLengthValidator(maxLength, edit));
+}
+
 } // namespace
+
+RowMarkHeader::RowMarkHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setHighlightSections(false);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    // Room for the widest mark and the section's frame, whatever the row count.
+    setFixedWidth(std::max(fontMetrics().horizontalAdvance(QStringLiteral("*I")), 12) + 8);
+}
+
+void RowMarkHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex); // frame and the "I" or "*"
+    if (!model())
+        return;
+    const auto mark = DataSetModel::RowMark(
+        model()->headerData(logicalIndex, Qt::Vertical, DataSetModel::RowMarkRole).toInt());
+    if (mark != DataSetModel::RowMark::Current)
+        return;
+    QStyleOption option;
+    option.initFrom(this);
+    const int side = std::min({rect.width() - 4, rect.height() - 4, fontMetrics().height()});
+    option.rect = QRect(0, 0, side, side);
+    option.rect.moveCenter(rect.center());
+    painter->save();
+    painter->setClipRect(rect); // the section painter leaves a clip of its own behind
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowRight, &option, painter, this);
+    painter->restore();
+}
 
 DataGrid::DataGrid(DataSetModel* model, QWidget* parent)
     : QTableView(parent), m_model(model)
 {
+    setVerticalHeader(new RowMarkHeader(this));
     setModel(model);
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -320,6 +375,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (pickList.isEmpty() && index.data(DataSetModel::FieldKindRole).toInt() != int(FieldKind::Boolean)) {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        limitLength(edit, index);
         m_grid->m_editor = edit;
         return edit;
     }
@@ -330,6 +386,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     combo->addItems(pickList.isEmpty() ? QStringList{QStringLiteral("True"), QStringLiteral("False")} : pickList);
     const int rows = m_grid->gridModel()->columns().at(index.column()).dropDownRows;
     combo->setMaxVisibleItems(rows > 0 ? rows : 7);
+    limitLength(combo->lineEdit(), index);
     m_grid->m_editor = combo;
     return combo;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -65,7 +66,20 @@ private:
 void DrawGridCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                   const DataGrid& grid);
 
+// The grid's row header: no row numbers, but the mark of the current row
+// (the style's right-arrow triangle), of a row being edited ("I") and of a new
+// row ("*"), so the user sees when a row holds changes not yet saved.
+class RowMarkHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit RowMarkHeader(QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
 // The grid's cell painter and editors (pick lists as editable combo boxes).
+// A text editor takes no more characters than the column stores.
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

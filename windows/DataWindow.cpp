@@ -175,6 +175,7 @@ bool DataWindow::showsRecord(const QString&, const QString&) const
 void DataWindow::connectDatabase(const QString& connectionString)
 {
     m_connection.close();
+    m_connection.setBusyWaitNotice(&ShowWaitCursorUntilIdle); // a locked database shows the hourglass
     m_connection.open(connectionString);
 }
 

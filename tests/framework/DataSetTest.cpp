@@ -256,3 +256,112 @@ TEST(DataSet, LocalAmountRuleRunsInBeforePost)
               QStringLiteral("EUR 12.5 0"));
     EXPECT_EQ(set.fieldValue(QStringLiteral("ARTIST_OR_CLIENT_NAME")).toString().left(3), QStringLiteral("Ann"));
 }
+
+// A move key that finds no further row (Up or Home on the first row, Down or
+// End on the last) leaves the row as far as saving goes: the edit is posted.
+TEST(DataSet, MoveThatStaysOnTheRowStillPostsIt)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    const QStringList ids{db.addArtist(grid.mandator, QStringLiteral("Ann")),
+                          db.addArtist(grid.mandator, QStringLiteral("Bob"))};
+    grid.set.open();
+    struct Case {
+        const char* move;
+        int row;
+        std::function<void(DataSet&)> run;
+    };
+    const Case cases[] = {
+        {"prior", 0, [](DataSet& s) { s.prior(); }},
+        {"first", 0, [](DataSet& s) { s.first(); }},
+        {"page up", 0, [](DataSet& s) { s.moveBy(-10); }},
+        {"next", 1, [](DataSet& s) { s.next(); }},
+        {"last", 1, [](DataSet& s) { s.last(); }},
+        {"page down", 1, [](DataSet& s) { s.moveBy(10); }},
+    };
+    const int name = grid.set.fieldIndex(QStringLiteral("NAME"));
+    // Going to the row it is on (a click into another cell) is no move at all.
+    grid.set.setFieldByUser(name, QStringLiteral("Still typing"));
+    grid.set.setCurrentRow(0);
+    EXPECT_EQ(grid.set.state(), DataSetState::Edit);
+    grid.set.cancel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        grid.set.setCurrentRow(c.row);
+        const QString text = QStringLiteral("After %1").arg(QLatin1String(c.move));
+        grid.set.setFieldByUser(name, text);
+        c.run(grid.set);
+        EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+        EXPECT_EQ(grid.set.currentRow(), c.row);
+        EXPECT_EQ(db.scalar(QStringLiteral("select NAME from ARTIST where ID = '%1'").arg(ids.at(c.row))).toString(), text);
+    }
+    // An untouched new row is dropped the same way.
+    grid.set.append();
+    grid.set.last();
+    EXPECT_EQ(grid.set.rowCount(), 2);
+    EXPECT_EQ(grid.set.currentRow(), 1);
+    EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+}
+
+// A refresh must not stumble over a changed row that another window deleted:
+// the changes cannot be saved, so they are dropped and the user told once.
+TEST(DataSet, RefreshDropsTheEditOfARowDeletedElsewhere)
+{
+    for (const bool savedFirst : {true, false}) {
+        SCOPED_TRACE(savedFirst ? "the save failed before the refresh" : "the refresh is the first save");
+        fixture::TestDatabase db;
+        ArtistGrid grid(db);
+        const QString ann = db.addArtist(grid.mandator, QStringLiteral("Ann"));
+        db.addArtist(grid.mandator, QStringLiteral("Bob"));
+        grid.set.open();
+        grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QStringLiteral("Anna"));
+        ExecSql(db.connection(), QStringLiteral("delete from ARTIST where ID = '%1'").arg(ann));
+        QStringList messages;
+        const auto run = [&](const std::function<void()>& action) {
+            try {
+                action();
+            } catch (const Error& error) {
+                messages.append(error.message());
+            }
+        };
+        if (savedFirst)
+            run([&] { grid.set.next(); });
+        run([&] { grid.set.requery(); });
+        run([&] { grid.set.requery(); });
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+        EXPECT_TRUE(messages.first().startsWith(QStringLiteral("The row"))) << messages.first().toStdString();
+        EXPECT_TRUE(messages.first().contains(savedFirst ? QStringLiteral("Refresh the grid")
+                                                         : QStringLiteral("Its changes were not saved")))
+            << messages.first().toStdString();
+        EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+        ASSERT_EQ(grid.set.rowCount(), 1);
+        EXPECT_EQ(grid.set.value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Bob"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST where NAME = 'Anna'")).toInt(), 0);
+    }
+}
+
+// Fields know how many characters their column holds; a text that is still
+// too long when it reaches the database is refused naming the column and size.
+TEST(DataSet, TextLongerThanItsColumnIsRefusedNamingColumnAndSize)
+{
+    fixture::TestDatabase db;
+    ArtistGrid grid(db);
+    db.addArtist(grid.mandator, QStringLiteral("Ann"));
+    grid.set.open();
+    const auto maxLength = [&](const char* field) {
+        return grid.set.field(grid.set.fieldIndex(QLatin1String(field))).maxLength;
+    };
+    EXPECT_EQ(maxLength("NAME"), 50);
+    EXPECT_EQ(maxLength("ID"), 0);          // checked, but not by length
+    EXPECT_EQ(maxLength("MANDATOR_NAME"), 0); // another table's column: never written
+    EXPECT_EQ(maxLength("SHOUT"), 0);
+
+    grid.set.setFieldByUser(grid.set.fieldIndex(QStringLiteral("NAME")), QString(62, u'x'));
+    try {
+        grid.set.post();
+        ADD_FAILURE() << "a 62-character name was saved";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The text for NAME is too long: it may hold at most 50 characters."));
+    }
+    EXPECT_EQ(grid.set.state(), DataSetState::Edit);
+}

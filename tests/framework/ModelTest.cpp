@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include "support/TestDatabase.h"
 #include "windows/core/DataSet.h"
@@ -86,4 +87,64 @@ TEST(DataSetModel, DeclaredKindsConvertTypedText)
     set.post();
     EXPECT_EQ(db.scalar(QStringLiteral("select AMOUNT_VERIFIED || ' ' || DATE || ' ' || AMOUNT from PAYMENT")).toString(),
               QStringLiteral("0 2024-02-03 00:00:00 1000.1235"));
+}
+
+// The row header shows where the cursor is and whether that row is being
+// edited or is new; the other rows show nothing (no row numbers).
+TEST(DataSetModel, RowHeaderCarriesTheRowStateMarks)
+{
+    fixture::TestDatabase db;
+    const QString m = db.addMandator(QStringLiteral("M"));
+    db.addArtist(m, QStringLiteral("Ann"));
+    db.addArtist(m, QStringLiteral("Bob"));
+    DataSet set(db.connection(), QStringLiteral("ttArtists"));
+    set.setBaseTable(QStringLiteral("ARTIST"));
+    set.setSql(QStringLiteral("select * from vw_ARTIST order by NAME"));
+    set.newRecord = [&](DataSet& ds) {
+        ds.setValue(QStringLiteral("MANDATOR_ID"), m);
+        ds.setValue(QStringLiteral("IS_ARTIST"), 1);
+    };
+    DataSetModel model(&set, {QStringLiteral("NAME"), QStringLiteral("STATUS")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    using Mark = DataSetModel::RowMark;
+    const auto marks = [&] {
+        QList<Mark> result;
+        for (int row = 0; row < model.rowCount(); ++row)
+            result.append(Mark(model.headerData(row, Qt::Vertical, DataSetModel::RowMarkRole).toInt()));
+        return result;
+    };
+    const auto texts = [&] {
+        QStringList result;
+        for (int row = 0; row < model.rowCount(); ++row)
+            result.append(model.headerData(row, Qt::Vertical).toString());
+        return result;
+    };
+    QSignalSpy header(&model, &QAbstractItemModel::headerDataChanged);
+
+    set.open();
+    EXPECT_EQ(marks(), (QList<Mark>{Mark::Current, Mark::None}));
+    EXPECT_EQ(texts(), (QStringList{QString(), QString()}));
+
+    header.clear();
+    EXPECT_TRUE(model.setData(model.index(1, 0), QStringLiteral("Bobby")));
+    EXPECT_EQ(marks(), (QList<Mark>{Mark::None, Mark::Editing}));
+    EXPECT_EQ(texts(), (QStringList{QString(), QStringLiteral("I")}));
+    // Both rows whose mark changed are repainted.
+    QList<int> repainted;
+    for (const QList<QVariant>& args : header) {
+        EXPECT_EQ(args.at(0).value<Qt::Orientation>(), Qt::Vertical);
+        for (int row = args.at(1).toInt(); row <= args.at(2).toInt(); ++row)
+            repainted.append(row);
+    }
+    EXPECT_TRUE(repainted.contains(0));
+    EXPECT_TRUE(repainted.contains(1));
+
+    set.append(); // posts Bobby, then a new row
+    EXPECT_EQ(marks(), (QList<Mark>{Mark::None, Mark::None, Mark::Inserting}));
+    EXPECT_EQ(texts(), (QStringList{QString(), QString(), QStringLiteral("*")}));
+    set.cancel();
+    EXPECT_EQ(marks(), (QList<Mark>{Mark::None, Mark::Current}));
+
+    EXPECT_EQ(model.data(model.index(0, 0), DataSetModel::MaxLengthRole).toInt(), 50);
+    EXPECT_EQ(model.data(model.index(0, 1), DataSetModel::MaxLengthRole).toInt(), 0); // computed, never written
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -609,4 +610,185 @@ TEST(DataWindowLayout, GridsGoWhereTheWindowPutsThem)
     EXPECT_EQ(window->page(QStringLiteral("Quotes")).dataSet->rowCount(), 1);
     EXPECT_EQ(window->page(QStringLiteral("Events")).status, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == events; }, 1000));
+}
+
+// The row header shows the row-state marks, not row numbers: the current row,
+// the row being edited, the new row. Compared as painted pixels.
+TEST_F(DataWindowTest, RowHeaderShowsCurrentEditedAndNewRow)
+{
+    QHeaderView* header = grid->verticalHeader();
+    const auto section = [&](int row) {
+        return header->viewport()
+            ->grab(QRect(0, header->sectionViewportPosition(row), header->viewport()->width(), header->sectionSize(row)))
+            .toImage();
+    };
+    clickCell(0, 0);
+    const QImage blank = section(2);
+    const QImage current = section(0);
+    EXPECT_EQ(section(1), blank); // no row numbers
+    EXPECT_NE(current, blank);
+
+    clickCell(1, 0);
+    EXPECT_EQ(section(1), current);
+    EXPECT_EQ(section(0), blank);
+
+    type(QStringLiteral("Bea"));
+    ASSERT_EQ(set->state(), DataSetState::Edit);
+    const QImage editing = section(1);
+    EXPECT_NE(editing, current);
+    EXPECT_NE(editing, blank);
+    EXPECT_EQ(header->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
+
+    press(Qt::Key_Down); // saved: the mark moves on as the plain current-row mark
+    EXPECT_EQ(section(1), blank);
+    EXPECT_EQ(section(2), current);
+
+    press(Qt::Key_Insert);
+    ASSERT_EQ(set->state(), DataSetState::Insert);
+    const QImage inserting = section(3);
+    EXPECT_NE(inserting, blank);
+    EXPECT_NE(inserting, current);
+    EXPECT_NE(inserting, editing);
+    EXPECT_EQ(header->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("*"));
+
+    // Marks drawn as text are characters the header's font has.
+    const QFontMetrics metrics(header->font());
+    for (const char16_t c : {u'I', u'*'})
+        EXPECT_TRUE(metrics.inFontUcs4(c));
+}
+
+// Up, Page Up or Ctrl+Home on the first row and their counterparts on the
+// last row find no row to go to, but still save the row as leaving it would.
+TEST_F(DataWindowTest, MoveKeysThatStayOnTheRowSaveIt)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        bool fromSearchBox;
+    };
+    const Case cases[] = {
+        {"Up", Qt::Key_Up, Qt::NoModifier, 0, false},
+        {"PageUp", Qt::Key_PageUp, Qt::NoModifier, 0, false},
+        {"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 0, false},
+        {"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 2, false},
+        {"PageDown", Qt::Key_PageDown, Qt::NoModifier, 2, false},
+        {"SearchHome", Qt::Key_Home, Qt::NoModifier, 0, true},
+        {"SearchUp", Qt::Key_Up, Qt::NoModifier, 0, true},
+        {"SearchEnd", Qt::Key_End, Qt::NoModifier, 2, true},
+    };
+    const QStringList ids{ann, bob, cy};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickCell(c.row, 0);
+        const QString name = QStringLiteral("Name %1").arg(QLatin1String(c.name));
+        type(name);
+        if (c.fromSearchBox)
+            window->searchEdit()->setFocus();
+        ASSERT_EQ(set->state(), DataSetState::Edit);
+        press(c.key, c.modifiers);
+        EXPECT_EQ(set->state(), DataSetState::Browse);
+        EXPECT_EQ(set->currentRow(), c.row);
+        EXPECT_EQ(nameInDb(ids.at(c.row)), name);
+        grid->setFocus();
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+}
+
+// Typing stops at the column's size (read from the schema), counted in
+// characters as the database counts them.
+TEST_F(DataWindowTest, EditorsStopAtTheColumnsSize)
+{
+    clickCell(0, 0);
+    press(Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    const QString emoji = QString::fromUcs4(U"\U0001F3A8");
+    editor->insert(emoji.repeated(50)); // a paste: 50 characters, 100 UTF-16 units
+    EXPECT_EQ(editor->text(), emoji.repeated(50));
+    editor->insert(QStringLiteral("x"));
+    EXPECT_EQ(editor->text(), emoji.repeated(50));
+
+    editor->clear();
+    type(QString(62, u'n'));
+    EXPECT_EQ(editor->text(), QString(50, u'n'));
+    press(Qt::Key_Down);
+    EXPECT_EQ(nameInDb(ann), QString(50, u'n'));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+
+    // A pick list's editor stops there too.
+    GridPage& payments = window->page(QStringLiteral("Payment"));
+    window->pageControl()->setCurrentWidget(payments.tab);
+    const QModelIndex provider = payments.model->index(0, 4);
+    const int limit = provider.data(DataSetModel::MaxLengthRole).toInt();
+    ASSERT_GT(limit, 0);
+    payments.grid->setFocus();
+    payments.grid->setCurrentIndex(provider);
+    press(Qt::Key_F2);
+    auto* combo = payments.grid->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->lineEdit()->clear();
+    type(QString(limit + 5, u'p'));
+    EXPECT_EQ(combo->currentText(), QString(limit, u'p'));
+}
+
+// A row deleted elsewhere cannot be saved; F5 then reads the grid anew and
+// drops the row's changes, telling the user once in all.
+TEST_F(DataWindowTest, RefreshDropsTheEditOfARowDeletedElsewhere)
+{
+    for (const bool savedFirst : {true, false}) {
+        SCOPED_TRACE(savedFirst ? "Down first" : "F5 at once");
+        if (!savedFirst) {
+            db.addArtist(mandator, QStringLiteral("Bob")); // the same grid as at the start
+            artists->refreshButton->click();
+            ASSERT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")}));
+        }
+        dialogs.errors.clear();
+        clickCell(1, 0);
+        type(QStringLiteral("Bea"));
+        ExecSql(db.connection(), QStringLiteral("delete from ARTIST where NAME = 'Bob'"));
+        if (savedFirst) {
+            press(Qt::Key_Down);
+            ASSERT_EQ(dialogs.errors.size(), 1);
+            EXPECT_TRUE(dialogs.errors.first().contains(QStringLiteral("Refresh the grid"))) << dialogs.errors.first().toStdString();
+            EXPECT_EQ(set->state(), DataSetState::Edit);
+        }
+        press(Qt::Key_F5);
+        EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'|').toStdString();
+        EXPECT_EQ(set->state(), DataSetState::Browse);
+        EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy")}));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST where NAME = 'Bea'")).toInt(), 0);
+    }
+}
+
+// A database another program holds locked: the hourglass shows while the
+// busy time-out runs, then a message says that the database is in use.
+TEST_F(DataWindowTest, LockedDatabaseShowsTheWaitCursorThenSaysItIsInUse)
+{
+    window->connection().setBusyTimeoutMs(100);
+    Connection other;
+    ConnectWithString(other, db.connectionString());
+    other.beginTransaction();
+    clickCell(0, 0);
+    type(QStringLiteral("Anna"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    // Still the action's own turn of the event loop: the hourglass is up.
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(dialogs.errors,
+              QStringList{QStringLiteral("The database %1 is in use by another program. Please try again later.")
+                              .arg(window->connection().databaseFile())});
+    EXPECT_EQ(set->state(), DataSetState::Edit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    other.rollback();
+    press(Qt::Key_Down);
+    EXPECT_EQ(nameInDb(ann), QStringLiteral("Anna"));
+    EXPECT_EQ(dialogs.errors.size(), 1);
 }

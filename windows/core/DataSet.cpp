@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 
 #include "common/Errors.h"
+#include "db/ColumnLimits.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
 
@@ -170,6 +171,8 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
                 }
             }
             info.readOnly = info.baseColumn.isEmpty();
+            if (!info.baseColumn.isEmpty())
+                info.maxLength = m_textLimits.value(info.baseColumn.toUpper(), 0);
             // Dates are TEXT in the database; a text column holding only dates is shown as dates.
             if (info.kind == FieldKind::Text) {
                 static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
@@ -214,6 +217,11 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
 
 void DataSet::open()
 {
+    // The schema's length checks, read once per base table: editors stop there.
+    if (m_limitsTable.compare(m_baseTable, Qt::CaseInsensitive) != 0) {
+        m_textLimits = m_baseTable.isEmpty() ? QMap<QString, int>() : TextLengthLimits(m_connection, m_baseTable);
+        m_limitsTable = m_baseTable;
+    }
     // Read everything first, so a failing query leaves the data set as it was.
     std::vector<QVariantList> rows = runQuery(m_sql, {}, true);
     emit aboutToReset();
@@ -222,6 +230,7 @@ void DataSet::open()
     m_rows = std::move(rows);
     m_original.clear();
     m_modified = false;
+    m_rowNotFound = false;
     m_current = m_rows.empty() ? -1 : 0;
     m_state = DataSetState::Browse;
     emit reset();
@@ -241,6 +250,7 @@ void DataSet::close()
     m_queryFieldCount = 0;
     m_original.clear();
     m_modified = false;
+    m_rowNotFound = false;
     m_current = -1;
     m_state = DataSetState::Inactive;
     emit reset();
@@ -249,8 +259,25 @@ void DataSet::close()
 
 void DataSet::requery()
 {
-    checkBrowseMode();
+    bool dropped = false;
+    if (m_state == DataSetState::Edit && m_modified) {
+        if (m_rowNotFound) {
+            cancel(); // the failed post already told the user
+        } else {
+            try {
+                post();
+            } catch (const RowNotFoundError&) {
+                cancel();
+                dropped = true;
+            }
+        }
+    } else {
+        checkBrowseMode();
+    }
     open();
+    if (dropped)
+        throw Error(QStringLiteral("The row being edited cannot be found any more; another window may have "
+                                   "deleted it. Its changes were not saved."));
 }
 
 void DataSet::setState(DataSetState state)
@@ -271,10 +298,15 @@ void DataSet::moveTo(int row)
 
 void DataSet::setCurrentRow(int row)
 {
+    moveCursor(row, false);
+}
+
+void DataSet::moveCursor(int row, bool leavesRow)
+{
     if (!isOpen() || m_rows.empty())
         return;
     row = std::clamp(row, 0, rowCount() - 1);
-    if (row == m_current)
+    if (row == m_current && !leavesRow)
         return;
     if (isEditing()) {
         const int leaving = m_current;
@@ -286,6 +318,8 @@ void DataSet::setCurrentRow(int row)
             return;
         row = std::clamp(row, 0, rowCount() - 1);
     }
+    if (row == m_current)
+        return;
     if (beforeScroll)
         beforeScroll(*this);
     moveTo(row);
@@ -293,27 +327,27 @@ void DataSet::setCurrentRow(int row)
 
 void DataSet::first()
 {
-    setCurrentRow(0);
+    moveCursor(0, true);
 }
 
 void DataSet::last()
 {
-    setCurrentRow(rowCount() - 1);
+    moveCursor(rowCount() - 1, true);
 }
 
 void DataSet::next()
 {
-    setCurrentRow(m_current + 1);
+    moveCursor(m_current + 1, true);
 }
 
 void DataSet::prior()
 {
-    setCurrentRow(m_current - 1);
+    moveCursor(m_current - 1, true);
 }
 
 void DataSet::moveBy(int rows)
 {
-    setCurrentRow(m_current + rows);
+    moveCursor(m_current + rows, true);
 }
 
 bool DataSet::locate(const QString& field, const QString& text)
@@ -342,6 +376,7 @@ void DataSet::edit()
         beforeEdit(*this);
     m_original = m_rows[size_t(m_current)];
     m_modified = false;
+    m_rowNotFound = false;
     setState(DataSetState::Edit);
 }
 
@@ -422,6 +457,7 @@ void DataSet::cancel()
         m_rows[size_t(m_current)] = m_original;
         m_original.clear();
         m_modified = false;
+        m_rowNotFound = false;
         setState(DataSetState::Browse);
         emit rowChanged(m_current);
     }
@@ -445,6 +481,7 @@ void DataSet::post()
         beforePost(*this);
     writeRow();
     m_modified = false;
+    m_rowNotFound = false;
     m_original.clear();
     setState(DataSetState::Browse);
     emit rowChanged(m_current);
@@ -505,9 +542,11 @@ void DataSet::writeRow()
         values.append(originalKey);
         update.bindAll(values);
         update.step();
-        if (sqlite3_changes(m_connection.handle()) == 0)
-            throw Error(QStringLiteral("The row cannot be found any more; another window may have deleted it. "
-                                       "Refresh the grid and try again."));
+        if (sqlite3_changes(m_connection.handle()) == 0) {
+            m_rowNotFound = true;
+            throw RowNotFoundError(QStringLiteral("The row cannot be found any more; another window may have "
+                                                  "deleted it. Refresh the grid and try again."));
+        }
         key = row.at(keyIndex);
     } else {
         QString sql;

@@ -3,12 +3,14 @@
 #include <functional>
 #include <vector>
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include "common/EditableRow.h"
+#include "common/Errors.h"
 #include "windows/core/FieldValue.h"
 
 namespace kestrum {
@@ -23,6 +25,13 @@ struct FieldInfo {
     bool calculated = false; // computed in the program, never stored
     bool readOnly = false;   // not a column of the base table, or marked so by the window
     QString baseColumn;      // the base table's column behind the field, empty when none
+    int maxLength = 0;       // most characters the base column holds (its length check); 0 = no limit
+};
+
+// A post found no row to write to: another window or program deleted it.
+class RowNotFoundError : public Error {
+public:
+    using Error::Error;
 };
 
 // The rows of one grid: the result of a SQL text read into memory, with the
@@ -72,6 +81,10 @@ public:
 
     void open();
     void close(); // drops a pending edit
+    // Posts a pending change, then reads the rows anew. A changed row that no
+    // longer exists cannot be saved: its changes are dropped so the grid can be
+    // read again, and the caller hears of it once (an Error after the reread,
+    // unless a failed post already said so).
     void requery();
     bool isOpen() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
@@ -90,12 +103,16 @@ public:
     // Cursor; -1 when there are no rows.
     int currentRow() const { return m_current; }
     QVariant fieldValue(const QString& field) const; // of the current row
+    // The moves of the keys and the navigator. Moving away from a row posts it
+    // when it was changed and drops it when not; so does a move that finds no
+    // further row (Up or Home on the first row), as the user left the row.
     void first();
     void last();
     void next();
     void prior();
     void moveBy(int rows);
-    // Moving away from a row posts it when it was changed and drops it when not.
+    // Goes to a row (a click, code); leaving the row posts or drops it as above,
+    // staying on the same row changes nothing.
     void setCurrentRow(int row);
     bool atLastRow() const { return m_current == rowCount() - 1; }
     bool locate(const QString& field, const QString& text); // exact match of the value's text
@@ -140,6 +157,7 @@ private:
     void rereadRow(int row, const QVariant& key);
     void setState(DataSetState state);
     void moveTo(int row);
+    void moveCursor(int row, bool leavesRow);
     QVariant keyValue(int row) const;
     int requireField(const QString& field) const;
 
@@ -162,6 +180,9 @@ private:
     int m_current = -1;
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;
+    bool m_rowNotFound = false; // a post of the edited row found it deleted (and said so)
+    QString m_limitsTable;      // base table whose length checks m_textLimits holds
+    QMap<QString, int> m_textLimits;
     bool m_reshaping = false;
 };
 

@@ -18,6 +18,38 @@ DataSetModel::DataSetModel(DataSet* dataSet, QList<GridColumn> columns, QObject*
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    connect(dataSet, &DataSet::currentRowChanged, this, [this] { markRowChanged(); });
+    connect(dataSet, &DataSet::stateChanged, this, [this] { markRowChanged(); });
+    connect(dataSet, &DataSet::reset, this, [this] { m_markedRow = m_dataSet->currentRow(); });
+}
+
+DataSetModel::RowMark DataSetModel::rowMark(int row) const
+{
+    if (row < 0 || row != m_dataSet->currentRow())
+        return RowMark::None;
+    switch (m_dataSet->state()) {
+    case DataSetState::Edit:
+        return RowMark::Editing;
+    case DataSetState::Insert:
+        return RowMark::Inserting;
+    default:
+        return RowMark::Current;
+    }
+}
+
+void DataSetModel::markRowChanged()
+{
+    // Rows come and go while a new row is added or dropped; the data set tells
+    // the current row again once they have settled.
+    if (m_dataSet->isReshaping())
+        return;
+    const int count = rowCount();
+    const int previous = m_markedRow;
+    m_markedRow = m_dataSet->currentRow();
+    if (previous >= 0 && previous < count && previous != m_markedRow)
+        emit headerDataChanged(Qt::Vertical, previous, previous);
+    if (m_markedRow >= 0 && m_markedRow < count)
+        emit headerDataChanged(Qt::Vertical, m_markedRow, m_markedRow);
 }
 
 int DataSetModel::fieldOfColumn(int column) const
@@ -80,6 +112,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return columnDef.pickList;
     case HasFieldRole:
         return field >= 0;
+    case MaxLengthRole:
+        return field < 0 || kind != FieldKind::Text ? 0 : m_dataSet->field(field).maxLength;
     default:
         return {};
     }
@@ -87,10 +121,24 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical) {
+        const RowMark mark = rowMark(section);
+        switch (role) {
+        case RowMarkRole:
+            return int(mark);
+        case Qt::DisplayRole:
+            // Plain characters every font has; the current row's triangle is drawn by the grid.
+            return mark == RowMark::Editing     ? QStringLiteral("I")
+                   : mark == RowMark::Inserting ? QStringLiteral("*")
+                                                : QString();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignCenter);
+        default:
+            return {};
+        }
+    }
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical)
-        return section + 1;
     if (section < 0 || section >= m_columns.size())
         return {};
     return m_columns.at(section).caption();

@@ -12,6 +12,10 @@ class DataSet;
 // Table model over a data set, one model column per grid column. Edits go to
 // the data set's current row; the model never shows a dialog: a refused or
 // failed edit makes setData return false and emits editFailed.
+//
+// The vertical header carries the row-state mark instead of a row number:
+// RowMarkRole tells the current row and whether it is being edited or is new;
+// the display text is the mark's character where it has one ("I", "*").
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -21,7 +25,10 @@ public:
         PickListRole,                    // QStringList
         HasFieldRole,                    // bool: the column's field exists
         PlainTextRole,                   // QString: the value without display format
+        MaxLengthRole,                   // int: most characters the column stores; 0 = no limit
+        RowMarkRole,                     // int(RowMark), vertical header only
     };
+    enum class RowMark { None, Current, Editing, Inserting };
 
     DataSetModel(DataSet* dataSet, QList<GridColumn> columns, QObject* parent = nullptr);
 
@@ -43,8 +50,12 @@ signals:
     void editFailed(const QString& message);
 
 private:
+    RowMark rowMark(int row) const;
+    void markRowChanged(); // the header repaints the old and the new marked row
+
     DataSet* m_dataSet;
     QList<GridColumn> m_columns;
+    int m_markedRow = -1;
 };
 
 } // namespace kestrum
