@@ -198,10 +198,10 @@ DataWindow* MainForm::startDataWindow(DataWindow* window)
             frame->deleteLater();
         throw;
     }
-    // The Database window closes itself when the password prompt was cancelled.
-    auto* database = qobject_cast<DatabaseForm*>(window);
-    if (!guard || (database && !database->passwordAccepted())) {
-        frame->deleteLater();
+    // A window that gives up in Init (a cancelled password prompt) releases itself.
+    if (!guard || window->isReleased()) {
+        if (guard)
+            frame->deleteLater();
         return nullptr;
     }
     const QRect client = m_mdiArea->viewport()->rect();

@@ -9,6 +9,7 @@
 #include "app/HelpForm.h"
 #include "app/MemoForm.h"
 #include "db/Connection.h"
+#include "windows/ChangeNotifier.h"
 #include "windows/RunSession.h"
 #include "windows/WindowHost.h"
 
@@ -40,6 +41,7 @@ public:
     void ShowHelpWindow(const QString& fileName) override;
     QList<DataWindow*> dataWindows() const override;
     QString connectionString() const override;
+    ChangeNotifier& changeNotifier() override { return m_changes; }
 
     // The single text window, created on demand, filled and brought to the front.
     MemoForm* ShowMemoWindow(const QString& caption, const QStringList& lines);
@@ -62,7 +64,7 @@ public:
     // Puts a form into a new MDI child frame that frees itself when closed.
     QMdiSubWindow* addChild(QWidget* form);
     // Connects a new data window, places it, runs its Init and shows it;
-    // nullptr when Init closed the window again.
+    // nullptr when Init gave up and released the window again.
     DataWindow* startDataWindow(DataWindow* window);
 
     // Exit backup seam: the backup written when the program ends is installed
@@ -101,6 +103,7 @@ private:
     QList<QAction*> m_windowListActions;
     Connection m_connection; // ADOConnection1
     RunSession m_session;
+    ChangeNotifier m_changes;
     QPointer<HelpForm> m_helpForm;
     QPointer<MemoForm> m_memoForm;
     ExitBackupHook m_exitBackup;

@@ -181,6 +181,11 @@ static void execPlain(sqlite3* db, const char* sql)
         throwSqliteError(db, rc);
 }
 
+int Connection::changes() const
+{
+    return sqlite3_changes(handle());
+}
+
 void Connection::beginTransaction()
 {
     execPlain(handle(), "BEGIN IMMEDIATE");
@@ -200,6 +205,23 @@ void Connection::rollback()
 bool Connection::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db.get()) == 0;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (...) {
+        // Nothing to report from a destructor: the engine rolls back on close anyway.
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
 }
 
 Statement::Statement(Connection& connection, const QString& sql)
@@ -302,6 +324,26 @@ int Statement::columnCount() const
 QString Statement::columnName(int column) const
 {
     return QString::fromUtf8(sqlite3_column_name(m_stmt.get(), column));
+}
+
+QString Statement::declaredType(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt.get(), column));
+}
+
+bool Statement::hasColumnMetadata()
+{
+    return sqlite3_compileoption_used("ENABLE_COLUMN_METADATA") != 0;
+}
+
+Statement::Origin Statement::origin(int column) const
+{
+    if (!hasColumnMetadata())
+        return {};
+    sqlite3_stmt* stmt = m_stmt.get();
+    return {QString::fromUtf8(sqlite3_column_database_name(stmt, column)),
+            QString::fromUtf8(sqlite3_column_table_name(stmt, column)),
+            QString::fromUtf8(sqlite3_column_origin_name(stmt, column))};
 }
 
 QVariant Statement::value(int column) const

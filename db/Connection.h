@@ -37,6 +37,9 @@ public:
     QString databaseFile() const { return m_file; }
     sqlite3* handle() const;
 
+    // Rows written by the last INSERT, UPDATE or DELETE on this connection.
+    int changes() const;
+
     void beginTransaction();
     void commit();
     void rollback();
@@ -63,6 +66,20 @@ private:
     QString m_file;
 };
 
+// BEGIN IMMEDIATE for the life of the object: rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection) : m_connection(connection) { connection.beginTransaction(); }
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
 // A prepared statement with bound parameters; the data set's writes use it.
 class Statement {
 public:
@@ -74,6 +91,17 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant value(int column) const;
+    // The column's declared type ("TEXT", "REAL"); a null string for a computed column.
+    QString declaredType(int column) const;
+    // Where a result column comes from; empty for computed columns, or
+    // everywhere when the engine was built without column metadata.
+    struct Origin {
+        QString database; // "main", "temp"
+        QString table;
+        QString column;
+    };
+    Origin origin(int column) const;
+    static bool hasColumnMetadata();
     sqlite3_stmt* handle() const { return m_stmt.get(); }
 
 private:

@@ -344,7 +344,7 @@ void DrawGridCell(QPainter* painter, const QStyleOptionViewItem& option, const Q
         background = palette.color(QPalette::Base);
     }
     QFont font = option.font;
-    if (DeletedRows::contains(DeletedRowKey(*set, grid.keyField, index.row()))) {
+    if (set->deletedRows().contains(DeletedRowKey(*set, grid.keyField, index.row()))) {
         text = kDeletedText;
         font.setStrikeOut(true);
     }
@@ -410,12 +410,6 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (text == index.data(Qt::EditRole).toString())
         return; // an unchanged cell does not make the row changed
     model->setData(index, text, Qt::EditRole);
-}
-
-void ForwardKeyToGrid(DataGrid* grid, int& key, Qt::KeyboardModifiers modifiers)
-{
-    if (grid->forwardKey(key, modifiers))
-        key = 0;
 }
 
 int AutoSizeColumns(DataGrid* grid, int minWidth, int maxWidth)

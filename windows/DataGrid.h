@@ -14,7 +14,7 @@ class DataSetModel;
 
 // The grid of one data set. Row movement goes through the data set, so
 // leaving a changed row saves it; keys follow the data windows' rules
-// (ForwardKeyToGrid plus F5 and Insert of the grid itself).
+// (forwardKey, which the search box uses too, plus F5 and Insert of the grid itself).
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -93,9 +93,6 @@ public:
 private:
     DataGrid* m_grid;
 };
-
-// The search box's keys on the grid of the active tab; key becomes 0 when consumed.
-void ForwardKeyToGrid(DataGrid* grid, int& key, Qt::KeyboardModifiers modifiers);
 
 // Widths from the titles and every row's text (min applies only without rows).
 int AutoSizeColumns(DataGrid* grid, int minWidth, int maxWidth);

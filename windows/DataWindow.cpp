@@ -1,29 +1,24 @@
 #include "windows/DataWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "db/ConnHelper.h"
+#include "windows/ChangeNotifier.h"
 #include "windows/DataGrid.h"
 #include "windows/Dialogs.h"
 #include "windows/Guard.h"
 #include "windows/WaitCursor.h"
 #include "windows/WindowHost.h"
-#include "windows/core/CsvExport.h"
-#include "windows/core/DataSetModel.h"
-#include "windows/core/RowOps.h"
 #include "windows/core/SearchFilter.h"
 
 namespace kestrum {
@@ -31,7 +26,6 @@ namespace kestrum {
 namespace {
 
 const QString kDeleteQuestion = QStringLiteral("Do you really want to delete this line and all data connected to it?");
-const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 
 QString uniqueName(WindowHost& host, const QString& className)
 {
@@ -44,20 +38,12 @@ QString uniqueName(WindowHost& host, const QString& className)
     return name;
 }
 
-QPushButton* statusButton(QWidget* parent, const QString& name, const QString& text)
+bool plain(const QKeyEvent* event)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFixedWidth(99);
-    return button;
+    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 } // namespace
-
-QString GridPage::statusText() const
-{
-    return statusLabel ? statusLabel->text() : QString();
-}
 
 DataWindow::DataWindow(WindowHost& host, const QString& className, const WindowStyle& style, QWidget* parent)
     : QWidget(parent), m_host(host), m_style(style)
@@ -70,8 +56,11 @@ DataWindow::DataWindow(WindowHost& host, const QString& className, const WindowS
     layout->addWidget(m_headPanel);
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(QStringLiteral("PageControl1"));
+    // Tab leads from the search box into the grid, not onto the tab bar.
+    m_pageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_pageControl, 1);
     connect(m_pageControl, &QTabWidget::currentChanged, this, [this] { guarded([&] { onTabChanged(); }, this); });
+    watchPageControl(m_pageControl);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
@@ -83,24 +72,23 @@ DataWindow::DataWindow(WindowHost& host, const QString& className, const WindowS
     m_timer2->setSingleShot(true);
     m_timer2->setInterval(1);
     connect(m_timer2, &QTimer::timeout, this, [this] {
-        if (!m_pages.empty()) {
-            DataGrid* first = m_pages.front()->grid;
-            first->setEnabled(true);
-            first->update();
-            if (m_style.focusFirstGrid)
-                first->setFocus();
-        }
+        if (!m_startGrid)
+            return;
+        m_startGrid->setEnabled(true);
+        m_startGrid->update();
+        if (!m_searchEdit)
+            m_startGrid->setFocus();
     });
-    // The window sees keys before its children, like the grids' own handlers expect.
-    qApp->installEventFilter(this);
+    connect(&host.changeNotifier(), &ChangeNotifier::changed, this,
+            [this](QObject* source, const QString& table) { onChangedElsewhere(source, table); });
 }
 
 DataWindow::~DataWindow()
 {
-    // Data sets and models are children of this window; the grids must not
-    // follow a data set that is going away.
-    for (const auto& page : m_pages)
-        page->dataSet->disconnect();
+    // Panels hold references to each other (master and detail): none may run
+    // its hooks while the others are being taken down.
+    for (GridPanel* panel : m_panels)
+        panel->dataSet()->disconnect();
 }
 
 void DataWindow::buildHead()
@@ -152,7 +140,11 @@ void DataWindow::buildHead()
         searchFont.setPixelSize(15);
         m_searchEdit->setFont(searchFont);
         connect(m_searchEdit, &QLineEdit::textChanged, this, [this] { m_timer1->start(); });
+        // Its keys drive the grid of the active tab; only this box is watched.
+        m_searchEdit->installEventFilter(this);
         row->addWidget(m_searchEdit);
+        // The window takes keys at once when it opens or is activated: typing searches.
+        setFocusProxy(m_searchEdit);
         auto* clear = new QPushButton(QStringLiteral("X"), m_headPanel);
         clear->setObjectName(QStringLiteral("SearchBtn"));
         clear->setFixedSize(25, 25);
@@ -191,10 +183,15 @@ void DataWindow::readLocalCurrency()
     m_localCurrency = value.isNull() ? QString() : value.toString();
 }
 
-GridPage& DataWindow::addGrid(GridDecl decl)
+QStringList DataWindow::configPickList(const QString& name)
 {
-    auto owned = std::make_unique<GridPage>();
-    GridPage& page = *owned;
+    const QVariant value =
+        GetScalar(m_connection, QStringLiteral("select VALUE from CONFIG where NAME = %1").arg(SqlQuote(name)));
+    return value.isNull() ? QStringList() : SplitDelimited(value.toString(), u';', true);
+}
+
+GridPanel& DataWindow::addGrid(GridDecl decl)
+{
     const QString name = decl.name;
     if (decl.tabName.isEmpty())
         decl.tabName = QStringLiteral("ts") + name;
@@ -211,219 +208,107 @@ GridPage& DataWindow::addGrid(GridDecl decl)
                                              QRegularExpression::CaseInsensitiveOption);
         decl.baseTable = view.match(decl.query.select).captured(1);
     }
-    page.decl = std::move(decl);
-    const GridDecl& d = page.decl;
-
-    QTabWidget* tabs = d.pageControl ? d.pageControl : m_pageControl;
-    page.tab = new QWidget(d.container ? d.container : static_cast<QWidget*>(tabs));
-    page.tab->setObjectName(d.tabName);
-    page.dataSet = new DataSet(m_connection, d.dataSetName, this);
-    page.dataSet->setOwnerName(objectName());
-    page.dataSet->setBaseTable(d.baseTable);
-    page.dataSet->setKeyColumn(d.keyColumn);
-    for (const QString& field : d.readOnlyFields)
-        page.dataSet->setFieldReadOnly(field);
-    for (const auto& [field, kind, function] : d.calculatedFields)
-        page.dataSet->addCalculatedField(field, kind, function);
-    for (const GridColumn& column : d.columns) {
-        if (column.kind != FieldKind::Auto)
-            page.dataSet->setFieldKind(column.field, column.kind);
-        else if (column.localAmount)
-            page.dataSet->setFieldKind(column.field, FieldKind::Money);
-        if (column.readOnly)
-            page.dataSet->setFieldReadOnly(column.field);
-    }
-    page.model = new DataSetModel(page.dataSet, d.columns, this);
-    connect(page.model, &DataSetModel::editFailed, this,
-            [this](const QString& message) { Dialogs::instance().error(this, message); });
-
-    page.grid = new DataGrid(page.model, page.tab);
-    page.grid->setObjectName(QStringLiteral("dbg") + name);
-    page.grid->keyField = d.keyField;
-    page.grid->insertKeyAppends = d.insertKeyAppends;
-    GridPage* p = &page;
-    const bool opens = bool(d.onOpen) || !d.openTable.isEmpty();
-    if (opens)
-        page.grid->onOpen = [this, p] { openRow(*p); };
-    page.grid->onRefresh = [this, p] { refreshGrid(*p); };
-    for (int c = 0; c < d.columns.size(); ++c) {
-        page.grid->setColumnHidden(c, !d.columns.at(c).visible);
-        if (d.columns.at(c).width > 0)
-            page.grid->setColumnWidth(c, d.columns.at(c).width);
-    }
-    connect(page.grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this, p](int column) { guarded([&] { sortByColumn(*p, column); }, this); });
-
-    page.navigator = new Navigator(page.grid, d.navButtons, page.tab);
-    page.navigator->setObjectName(QStringLiteral("nav") + name);
-
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    right->addWidget(page.grid, 1);
-    if (d.statusPanel) {
-        page.status = new QFrame(page.tab);
-        page.status->setObjectName(QStringLiteral("sb") + name);
-        page.status->setFixedHeight(31);
-        auto* bar = new QHBoxLayout(page.status);
-        bar->setContentsMargins(2, 2, 2, 2);
-        if (d.csvButton) {
-            page.csvButton = statusButton(page.status, QStringLiteral("csv") + name, QStringLiteral("Save as CSV"));
-            connect(page.csvButton, &QPushButton::clicked, this, [this, p] { guarded([&] { exportCsv(*p); }, this); });
-            bar->addWidget(page.csvButton);
-        }
-        if (opens) {
-            page.openButton = statusButton(page.status, d.openName, QStringLiteral("Open"));
-            connect(page.openButton, &QPushButton::clicked, this, [this, p] { guarded([&] { openRow(*p); }, this); });
-            bar->addWidget(page.openButton);
-        }
-        if (d.refreshButton) {
-            page.refreshButton = statusButton(page.status, d.refreshName, QStringLiteral("Refresh"));
-            page.refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload, nullptr, page.refreshButton));
-            connect(page.refreshButton, &QPushButton::clicked, this,
-                    [this, p] { guarded([&] { refreshGrid(*p); }, this); });
-            bar->addWidget(page.refreshButton);
-        }
-        page.statusLabel = new QLabel(page.status);
-        page.statusLabel->setObjectName(QStringLiteral("sb") + name + QStringLiteral("Caption"));
-        page.statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        bar->addWidget(page.statusLabel, 1);
-        right->addWidget(page.status);
-    }
-    auto* row = new QHBoxLayout(page.tab);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(page.navigator);
-    row->addLayout(right, 1);
-
-    page.sort = &m_sortStates[d.sortStateName];
-    wireHooks(page);
-    m_pages.push_back(std::move(owned));
-    if (d.container) {
-        if (!d.container->layout()) {
-            auto* layout = new QVBoxLayout(d.container);
+    GridPanel* master = decl.master.isEmpty() ? nullptr : &panel(decl.master);
+    QTabWidget* tabs = decl.pageControl ? decl.pageControl : m_pageControl;
+    QWidget* container = decl.container;
+    const QString caption = decl.caption.isEmpty() ? name : decl.caption;
+    SortState& sort = m_sortStates[decl.sortStateName];
+    auto* panel = new GridPanel(*this, std::move(decl), sort, container ? container : static_cast<QWidget*>(tabs));
+    m_panels.push_back(panel);
+    if (master)
+        master->m_details.append(panel);
+    connect(panel, &GridPanel::rowsChanged, this, [this](GridPanel* source, const QString& table) {
+        guarded([&] { onRowsChanged(source, table); }, this);
+    });
+    if (container) {
+        if (!container->layout()) {
+            auto* layout = new QVBoxLayout(container);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        d.container->layout()->addWidget(page.tab);
+        container->layout()->addWidget(panel);
     } else {
-        tabs->addTab(page.tab, d.caption.isEmpty() ? name : d.caption);
+        tabs->addTab(panel, caption);
+        watchPageControl(tabs);
     }
-    return page;
+    return *panel;
 }
 
-void DataWindow::wireHooks(GridPage& page)
+void DataWindow::watchPageControl(QTabWidget* tabs)
 {
-    DataSet& set = *page.dataSet;
-    const GridDecl& d = page.decl;
-    GridPage* p = &page;
-    set.beforeEdit = [p](DataSet& ds) {
-        if (p->decl.guardDeletedRows)
-            CheckRowNotDeleted(ds, p->decl.keyField);
-        if (p->decl.beforeEdit)
-            p->decl.beforeEdit(ds);
-    };
-    set.beforeInsert = [p](DataSet& ds) {
-        if (p->decl.refuseInsert)
-            throw SilentAbort();
-        if (p->decl.beforeInsert)
-            p->decl.beforeInsert(ds);
-    };
-    set.beforeDelete = [this, p](DataSet& ds) {
-        if (p->decl.beforeDelete)
-            p->decl.beforeDelete(ds);
-        else if (!p->decl.deleteTable.isEmpty())
-            deleteRowCascade(*p, p->decl.deleteTable);
-        throw SilentAbort(); // the data set never deletes a row itself
-    };
-    set.afterScroll = [this, p](DataSet& ds) {
-        updateStatus(*p);
-        if (p->decl.afterScroll)
-            p->decl.afterScroll(ds);
-    };
-    set.newRecord = d.newRecord;
-    set.beforePost = d.beforePost;
-    set.afterPost = d.afterPost;
-    set.beforeScroll = d.beforeScroll;
-    connect(&set, &DataSet::reset, this, [this, p] { updateStatus(*p); });
-    connect(&set, &DataSet::rowRemoved, this, [this, p] { updateStatus(*p); });
-    connect(&set, &DataSet::rowInserted, this, [this, p] { updateStatus(*p); });
+    if (m_watchedTabs.contains(tabs))
+        return;
+    m_watchedTabs.append(tabs);
+    // A grid reads its rows when its tab is first shown.
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { loadShownGrids(); });
 }
 
-void DataWindow::updateStatus(GridPage& page)
+GridPanel& DataWindow::panel(const QString& name) const
 {
-    if (page.statusLabel)
-        page.statusLabel->setText(RowCountText(*page.dataSet) + QStringLiteral("   "));
-}
-
-GridPage& DataWindow::page(const QString& name)
-{
-    for (const auto& page : m_pages) {
-        if (page->decl.name == name || page->decl.tabName == name)
-            return *page;
+    for (GridPanel* panel : m_panels) {
+        if (panel->decl().name == name || panel->decl().tabName == name)
+            return *panel;
     }
     throw Error(QStringLiteral("No grid %1 in %2").arg(name, objectName()));
 }
 
-GridPage* DataWindow::activePage() const
+GridPanel* DataWindow::activePanel() const
 {
     const QWidget* tab = m_pageControl->currentWidget();
-    for (const auto& page : m_pages) {
-        if (page->tab == tab)
-            return page.get();
+    if (!tab)
+        return nullptr;
+    for (GridPanel* panel : m_panels) {
+        if (panel == tab)
+            return panel;
+    }
+    // A tab that nests grids: the first one shown.
+    for (GridPanel* panel : m_panels) {
+        if (tab->isAncestorOf(panel) && panel->isShown())
+            return panel;
     }
     return nullptr;
 }
 
 void DataWindow::activatePage(const QString& name)
 {
-    m_pageControl->setCurrentWidget(page(name).tab);
-}
-
-QString DataWindow::buildQuery(GridPage& page, const QString& searchText)
-{
-    return BuildGridQuery(page.decl.query, *page.sort, searchText,
-                          GridSearchFilter(searchText, page.model->columns(), page.dataSet));
-}
-
-void DataWindow::loadGrid(GridPage& page)
-{
-    DataSet& set = *page.dataSet;
-    for (int c = 0; c < page.model->columnCount(); ++c) {
-        GridColumn& column = page.model->column(c);
-        if (!column.pickListConfig.isEmpty()) {
-            const QVariant value = GetScalar(m_connection, QStringLiteral("select VALUE from CONFIG where NAME = %1")
-                                                               .arg(SqlQuote(column.pickListConfig)));
-            column.pickList = value.isNull() ? QStringList() : SplitDelimited(value.toString(), u';', true);
-            column.dropDownRows = 15;
-        }
-        if (column.localAmount) {
-            column.displayFormat = (QStringLiteral("#,##0.00 ") + m_localCurrency).trimmed();
-            column.editFormat = QStringLiteral("#,##0.00");
-        }
-    }
-    set.close();
-    set.setSql(buildQuery(page, QString()));
-    set.open();
-    if (page.decl.startOnLastRow)
-        set.last();
-    AutoSizeColumns(page.grid, 120, 500);
+    m_pageControl->setCurrentWidget(&panel(name));
 }
 
 void DataWindow::loadGrids()
 {
+    m_started = true;
     {
         WaitCursor wait;
-        for (const auto& page : m_pages)
-            loadGrid(*page);
+        loadShownGrids();
     }
     finishInit();
 }
 
+void DataWindow::loadShownGrids()
+{
+    if (!m_started || m_released)
+        return;
+    // Declaration order: a master is read before the details that follow it.
+    for (GridPanel* panel : m_panels) {
+        if (!panel->isShown())
+            continue;
+        if (!panel->isLoaded())
+            guarded([&] { panel->load(); }, this);
+        else if (panel->isStale())
+            guarded([&] { panel->requeryKeepingRow(); }, this);
+    }
+}
+
 void DataWindow::finishInit()
 {
-    if (m_pages.empty())
+    GridPanel* start = activePanel();
+    if (!start && !m_panels.empty())
+        start = m_panels.front();
+    if (!start)
         return;
-    m_pages.front()->grid->setEnabled(false);
+    m_startGrid = start->grid();
+    m_startGrid->setEnabled(false);
+    if (!m_searchEdit)
+        setFocusProxy(m_startGrid);
     m_timer2->start();
 }
 
@@ -432,106 +317,126 @@ QString DataWindow::searchText() const
     return m_searchEdit ? m_searchEdit->text() : QString();
 }
 
-void DataWindow::reloadGrid(GridPage& page, const QString& searchText)
+QString DataWindow::savedSearch(const QString& tabName) const
 {
-    WaitCursor wait;
-    DataSet& set = *page.dataSet;
-    page.grid->commitEditor();
-    // A pending change is saved, not lost, when the grid is read anew.
-    set.checkBrowseMode();
-    const QString sql = buildQuery(page, searchText);
-    set.close();
-    set.setSql(sql);
-    set.open();
+    for (GridPanel* panel : m_panels) {
+        if (panel->decl().tabName == tabName)
+            return panel->savedSearch();
+    }
+    return {};
 }
 
 void DataWindow::runSearch()
 {
     m_timer1->stop();
-    GridPage* page = activePage();
-    if (!page)
+    GridPanel* panel = activePanel();
+    if (!panel)
         return;
     const QString text = searchText();
-    if (text.isEmpty())
-        m_searchSav.remove(page->decl.tabName);
-    else
-        m_searchSav.insert(page->decl.tabName, text);
-    reloadGrid(*page, text);
+    panel->setSavedSearch(text);
+    panel->reload(text);
 }
 
 void DataWindow::onTabChanged()
 {
     if (!m_searchEdit)
         return;
-    const GridPage* page = activePage();
-    m_searchEdit->setText(page ? m_searchSav.value(page->decl.tabName) : QString());
+    const GridPanel* panel = activePanel();
+    m_searchEdit->setText(panel ? panel->savedSearch() : QString());
     m_timer1->stop();
 }
 
-void DataWindow::refreshGrid(GridPage& page)
+void DataWindow::onRowsChanged(GridPanel* source, const QString& table)
 {
-    WaitCursor wait;
-    page.grid->commitEditor();
-    RequeryKeepPosition(*page.dataSet, page.decl.keyField);
-    AutoSizeColumns(page.grid, 120, 500);
-}
-
-void DataWindow::sortByColumn(GridPage& page, int column)
-{
-    WaitCursor wait;
-    const bool ascending = ToggleSortColumn(page.grid, column);
-    page.sort->order = page.model->columns().at(column).field;
-    page.sort->asc = ascending;
-    reloadGrid(page, searchText());
-}
-
-void DataWindow::exportCsv(GridPage& page)
-{
-    page.grid->commitEditor();
-    const QString fileName = Dialogs::instance().saveFileName(this, page.csvFileName, kCsvFilter, QStringLiteral("csv"));
-    if (fileName.isEmpty())
-        return;
-    page.csvFileName = fileName;
-    ExportGridToCsv(*page.dataSet, page.model->columns(), fileName);
-}
-
-void DataWindow::openRow(GridPage& page)
-{
-    if (page.decl.onOpen) {
-        page.decl.onOpen();
-        return;
+    announceChange(table);
+    for (const QString& name : source->decl().refreshAfterPost) {
+        GridPanel& other = panel(name);
+        if (!other.isLoaded())
+            continue;
+        if (!(other.isShown() && other.requeryKeepingRow()))
+            other.markStale();
     }
-    DataSet& set = *page.dataSet;
-    if (set.isEditing())
-        set.post();
-    const QVariant id = set.currentRow() < 0 ? QVariant() : set.fieldValue(page.decl.keyField);
-    if (id.isNull()) {
-        Dialogs::instance().beep();
-        return;
-    }
-    m_host.OpenDbObject(page.decl.openTable, QUuid::fromString(id.toString()));
 }
 
-void DataWindow::deleteRowCascade(GridPage& page, const QString& tableName, const QString& tableKeyColumn)
+void DataWindow::announceChange(const QString& table)
+{
+    m_host.changeNotifier().notifyChanged(this, table);
+}
+
+void DataWindow::onChangedElsewhere(QObject* source, const QString& table)
+{
+    if (source == this || m_released)
+        return;
+    for (GridPanel* panel : m_panels) {
+        const auto& shows = panel->decl().showsChangesOf;
+        if (!shows || shows(table))
+            panel->markStale();
+    }
+}
+
+void DataWindow::onActivated()
+{
+    if (!m_started || m_released)
+        return;
+    // Rows changed in another window show as soon as the user is back here,
+    // but never under a row being edited.
+    if (!anyEditing()) {
+        for (GridPanel* panel : m_panels) {
+            if (panel->isLoaded() && panel->isStale() && panel->isShown())
+                guarded([&] { panel->requeryKeepingRow(); }, this);
+        }
+    }
+}
+
+bool DataWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        if (m_frame)
+            m_frame->disconnect(this);
+        m_frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(m_frame)) {
+            connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates before, Qt::WindowStates now) {
+                        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                            onActivated();
+                    });
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool DataWindow::deleteRowCascade(GridPanel& panel, const QString& tableName, const QString& tableKeyColumn)
 {
     DeleteCallbacks callbacks;
     callbacks.confirm = [this] { return Dialogs::instance().question(this, kDeleteQuestion, true) == Answer::Yes; };
-    callbacks.closeWindows = [this](const QList<AffectedWindows>& affected) {
-        const QList<DataWindow*> windows = m_host.dataWindows();
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            DataWindow* window = *it;
-            bool shows = false;
-            for (const AffectedWindows& group : affected) {
-                for (const QString& id : group.ids)
-                    shows = shows || window->showsRecord(group.kind, id);
-            }
-            if (shows)
-                window->releaseWithoutCloseQuery();
-        }
+    callbacks.dependents = [this, &tableName](const QString& id) {
+        return AffectedWindowsOfDelete(m_connection, tableName, id);
     };
-    page.grid->commitEditor();
-    DeleteRowCascade(*page.dataSet, page.decl.keyField, tableName,
-                     tableKeyColumn.isEmpty() ? page.decl.keyColumn : tableKeyColumn, callbacks);
+    callbacks.closeWindows = [this](const QList<AffectedWindows>& affected) { closeWindowsShowing(affected); };
+    panel.grid()->commitEditor();
+    const bool deleted = DeleteRowCascade(*panel.dataSet(), panel.decl().keyField, tableName,
+                                          tableKeyColumn.isEmpty() ? panel.decl().keyColumn : tableKeyColumn,
+                                          callbacks);
+    if (deleted) {
+        panel.grid()->viewport()->update();
+        announceChange(tableName);
+    }
+    return deleted;
+}
+
+void DataWindow::closeWindowsShowing(const QList<AffectedWindows>& affected)
+{
+    const QList<DataWindow*> windows = m_host.dataWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        DataWindow* window = *it;
+        bool shows = false;
+        for (const AffectedWindows& group : affected) {
+            for (const QString& id : group.ids)
+                shows = shows || window->showsRecord(group.kind, id);
+        }
+        if (shows)
+            window->releaseWithoutCloseQuery();
+    }
 }
 
 void DataWindow::releaseWithoutCloseQuery()
@@ -546,8 +451,8 @@ void DataWindow::releaseWithoutCloseQuery()
 
 bool DataWindow::anyEditing() const
 {
-    for (const auto& page : m_pages) {
-        if (page->dataSet->isEditing())
+    for (const GridPanel* panel : m_panels) {
+        if (panel->dataSet()->isEditing())
             return true;
     }
     return false;
@@ -556,23 +461,8 @@ bool DataWindow::anyEditing() const
 bool DataWindow::closeQuery()
 {
     return guarded([&] {
-        for (const auto& page : m_pages) {
-            DataSet& set = *page->dataSet;
-            page->grid->commitEditor();
-            if (set.state() == DataSetState::Edit) {
-                set.post();
-            } else if (set.state() == DataSetState::Insert) {
-                const GridDecl& d = page->decl;
-                const bool keep = d.insertWorthKeeping ? d.insertWorthKeeping(set)
-                                  : d.mainField.isEmpty()
-                                      ? set.isModified()
-                                      : !set.fieldValue(d.mainField).toString().trimmed().isEmpty();
-                if (keep)
-                    set.post();
-                else
-                    set.cancel();
-            }
-        }
+        for (GridPanel* panel : m_panels)
+            panel->postPending();
     }, this);
 }
 
@@ -584,79 +474,65 @@ void DataWindow::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-bool DataWindow::onWindowKey(QKeyEvent* event)
+void DataWindow::keyPressEvent(QKeyEvent* event)
 {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (event->type() == QEvent::KeyPress) {
-        if (event->key() == Qt::Key_Escape && plain) {
-            if (anyEditing())
-                return false; // the grid cancels the edit
-            m_escapeClose = true;
-            return true;
+    // Keys the focused widget left alone arrive here.
+    if (event->key() == Qt::Key_Escape && plain(event)) {
+        if (anyEditing()) {
+            event->ignore(); // the grid in edit state cancels it
+            return;
         }
-        if (m_escapeClose && !event->isAutoRepeat())
-            m_escapeClose = false;
-        return false;
+        m_escapeClose = true;
+        event->accept();
+        return;
     }
-    // Key release.
-    if (event->key() == Qt::Key_Escape && plain && m_escapeClose) {
+    if (m_escapeClose && !event->isAutoRepeat())
         m_escapeClose = false;
-        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
-        return true;
-    }
-    if (event->key() == Qt::Key_F1 && plain) {
-        if (auto* help = findChild<QPushButton*>(QStringLiteral("HelpBtn")))
-            help->click();
-        return true;
-    }
-    return false;
+    QWidget::keyPressEvent(event);
 }
 
-void DataWindow::onSearchKey(QKeyEvent* event)
+void DataWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && plain(event) && m_escapeClose) {
+        m_escapeClose = false;
+        event->accept();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && plain(event)) {
+        event->accept();
+        if (auto* help = findChild<QPushButton*>(QStringLiteral("HelpBtn")))
+            help->click();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+bool DataWindow::onSearchKey(QKeyEvent* event)
 {
     const int key = event->key();
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && m_timer1->isActive()) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain(event) && m_timer1->isActive()) {
         m_timer1->stop();
         guarded([&] { runSearch(); }, this);
     }
-    if ((key == Qt::Key_Left || key == Qt::Key_Right) && plain) {
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && plain(event)) {
         const int count = m_pageControl->count();
         if (count > 0) {
             const int step = key == Qt::Key_Left ? count - 1 : 1;
             m_pageControl->setCurrentIndex((m_pageControl->currentIndex() + step) % count);
         }
-        event->accept();
-        return;
+        return true;
     }
-    GridPage* page = activePage();
-    if (page && page->grid->forwardKey(key, event->modifiers())) {
-        event->accept();
-        return;
-    }
-    event->ignore();
+    GridPanel* panel = activePanel();
+    return panel && panel->grid()->forwardKey(key, event->modifiers());
 }
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
-        return false;
-    // A key event travels up the parent chain; the window looks at it once.
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key == m_lastKey.event && key->timestamp() == m_lastKey.timestamp && event->type() == m_lastKey.type)
-        return false;
-    m_lastKey = {key, key->timestamp(), event->type()};
-    if (onWindowKey(key))
-        return true;
-    if (event->type() == QEvent::KeyPress && widget == m_searchEdit) {
-        onSearchKey(key);
-        return key->isAccepted();
-    }
-    return false;
+    if (watched == m_searchEdit && event->type() == QEvent::KeyPress)
+        return onSearchKey(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kestrum

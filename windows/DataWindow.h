@@ -1,32 +1,24 @@
 #pragma once
 
-#include <functional>
 #include <map>
-#include <memory>
-#include <tuple>
 #include <vector>
 
 #include <QColor>
-#include <QEvent>
-#include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 #include "db/Connection.h"
-#include "windows/Navigator.h"
-#include "windows/core/DataSet.h"
-#include "windows/core/GridDecl.h"
+#include "windows/GridPanel.h"
+#include "windows/core/RowOps.h"
 
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QTabWidget;
 class QTimer;
 
 namespace kestrum {
 
-class DataGrid;
-class DataSetModel;
 class WindowHost;
 
 // Look of a data window.
@@ -36,71 +28,12 @@ struct WindowStyle {
     int searchDelayMs = 100; // 0: the window has no search box
     QString goBackHint;    // empty: no "<" button
     QString helpFile;      // "HELP_ArtistClientWindow.md"
-    bool focusFirstGrid = false; // the first grid takes the focus once start-up is over
 };
 
-// One grid as a window declares it; see docs/ARCHITECTURE.md "Data windows".
-struct GridDecl {
-    QString name;        // "Payment": tsPayment, ttPayment, dbgPayment, navPayment, sbPayment, ...
-    QString caption;     // tab caption
-    // Where the grid goes: a tab of pageControl (default PageControl1), or,
-    // when container is set, into that widget's layout without a tab.
-    QTabWidget* pageControl = nullptr;
-    QWidget* container = nullptr;
-    QString tabName;     // default "ts" + name
-    QString dataSetName; // default "tt" + name
-    QString openName;    // default "open" + name
-    QString refreshName; // default "refresh" + name
-    QString baseTable;   // default: the view in query.select without "vw_"
-    QString keyColumn = QStringLiteral("ID"); // key of the base table for posts
-    QString keyField = QStringLiteral("ID");  // key for refresh, painting and deleted marks
-    GridQuery query;
-    QString sortStateName; // grids that share one sort state give the same name; default name
-    QList<GridColumn> columns;
-    QStringList readOnlyFields;
-    std::vector<std::tuple<QString, FieldKind, DataSet::CalcFunction>> calculatedFields;
-    int navButtons = NavAll;
-    bool csvButton = true;
-    bool refreshButton = true;
-    bool statusPanel = true;
-    bool startOnLastRow = false;
-    bool insertKeyAppends = true; // the grid's Insert key
-    bool refuseInsert = false;    // inserting ends in a silent abort
-    bool guardDeletedRows = true; // BeforeEdit refuses rows deleted in this grid
-    QString deleteTable;          // confirmed cascading delete from this table; empty: refused silently
-    QString openTable;            // double-click opens the row's record window of this table
-    QString mainField;            // closing posts a new row only when this is not empty
-    std::function<bool(const DataSet&)> insertWorthKeeping; // replaces mainField where set
-
-    // Window rules, run after the framework's own part of each hook.
-    DataSet::Hook beforeEdit, beforeInsert, newRecord, beforePost, afterPost, beforeDelete, beforeScroll,
-        afterScroll;
-    std::function<void()> onOpen; // replaces the openTable action
-};
-
-// A grid of the window with everything that belongs to it.
-struct GridPage {
-    GridDecl decl;
-    QWidget* tab = nullptr;
-    DataSet* dataSet = nullptr;
-    DataSetModel* model = nullptr;
-    DataGrid* grid = nullptr;
-    Navigator* navigator = nullptr;
-    QWidget* status = nullptr;
-    QLabel* statusLabel = nullptr;
-    QPushButton* csvButton = nullptr;
-    QPushButton* openButton = nullptr;
-    QPushButton* refreshButton = nullptr;
-    SortState* sort = nullptr;
-    QString csvFileName; // the save dialog remembers its last name
-
-    QString statusText() const;
-};
-
-// Base of every data window: head panel, search box with delay and per-tab
-// memory, tabs with grid, navigator and status line, keys, title-click
-// sorting, refresh, CSV export, confirmed delete and closing with pending
-// edits. A concrete window declares its grids in Init and adds its own rules.
+// Base of every data window: the head panel with help, "<", title and search
+// box, the tab control with one GridPanel per declared grid, the window's
+// keys, start-up, closing with pending edits and the confirmed cascading
+// delete. A concrete window declares its grids (addGrid) and adds its rules.
 class DataWindow : public QWidget {
     Q_OBJECT
 public:
@@ -109,7 +42,9 @@ public:
     DataWindow(WindowHost& host, const QString& className, const WindowStyle& style, QWidget* parent = nullptr);
     ~DataWindow() override;
 
-    // Called by the opener after it set the record key and connected the window.
+    // Called by the opener after it set the record key and connected the
+    // window. A window that gives up (a cancelled password) calls
+    // releaseWithoutCloseQuery, and the opener shows nothing.
     virtual void Init() = 0;
     // Whether the window shows the record (kind "MANDATOR", "ARTIST",
     // "COMMISSION", or "STATISTICS" for a mandator's statistics).
@@ -124,76 +59,84 @@ public:
     void setCaption(const QString& caption); // window title and TitlePanel
     QString localCurrency() const { return m_localCurrency; }
     void readLocalCurrency();
+    // The suggestions stored in a CONFIG value, split at ';' (strict).
+    QStringList configPickList(const QString& name);
 
-    GridPage& addGrid(GridDecl decl);
-    GridPage& page(const QString& name);
-    const std::vector<std::unique_ptr<GridPage>>& pages() const { return m_pages; }
-    GridPage* activePage() const;
+    // Declares a grid; the panel is built at once and loads when first shown.
+    GridPanel& addGrid(GridDecl decl);
+    GridPanel& panel(const QString& name) const; // by grid or tab name
+    const std::vector<GridPanel*>& panels() const { return m_panels; }
+    GridPanel* activePanel() const; // the grid of PageControl1's current tab
     void activatePage(const QString& name);
 
-    // Start-up of one grid: SQL with empty search, open, last row where asked,
-    // pick lists, local-amount formats, auto-size.
-    void loadGrid(GridPage& page);
-    // loadGrid for every grid in order under the hourglass, then finishInit.
+    // Start-up: loads the grids that are shown now (the others load when
+    // their tab is first shown), then finishInit. Choose the start tab
+    // (activatePage) before calling it.
     void loadGrids();
-    // The first grid stays disabled until the window has been shown once.
+    // The start grid stays disabled until the window has been shown once.
     void finishInit();
+    bool isStarted() const { return m_started; }
+    // Loads every grid that is shown and was not loaded yet, and reads anew
+    // the shown grids made stale by another window.
+    void loadShownGrids();
 
-    QString buildQuery(GridPage& page, const QString& searchText); // the grid's SQL text
-    void reloadGrid(GridPage& page, const QString& searchText); // new SQL, reopen
-    void refreshGrid(GridPage& page);                          // requery keeping the row, auto-size
-    void sortByColumn(GridPage& page, int column);             // title click
-    void exportCsv(GridPage& page);                            // the CSV button
-    void openRow(GridPage& page);                              // double-click, Enter, Open
-    // The confirmed cascading delete; the table's key column defaults to the grid's keyColumn.
-    [[noreturn]] void deleteRowCascade(GridPage& page, const QString& tableName,
-                                       const QString& tableKeyColumn = QString());
+    // The confirmed cascading delete on the panel's current row; the table's
+    // key column defaults to the grid's keyColumn. True when the row went.
+    bool deleteRowCascade(GridPanel& panel, const QString& tableName, const QString& tableKeyColumn = QString());
+    // Rows of a table were written by this window outside its grids: the
+    // other windows hear of it.
+    void announceChange(const QString& table);
     // Destroys the window without its close query (pending edits are dropped).
     void releaseWithoutCloseQuery();
+    bool isReleased() const { return m_released; }
     // Step of closing: posts pending rows; false when a post failed.
     bool closeQuery();
+    // Whether any grid of the window has a row in edit or insert state.
+    bool anyEditing() const;
 
     QLineEdit* searchEdit() const { return m_searchEdit; }
     QTabWidget* pageControl() const { return m_pageControl; }
     QString searchText() const;
-    QString savedSearch(const QString& tabName) const { return m_searchSav.value(tabName); }
+    QString savedSearch(const QString& tabName) const;
     QTimer* searchTimer() const { return m_timer1; }
     void runSearch(); // what the search timer does
 
 protected:
     virtual void goBack() {}
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildHead();
-    void onSearchKey(QKeyEvent* event);
-    bool onWindowKey(QKeyEvent* event);
+    bool onSearchKey(QKeyEvent* event);
     void onTabChanged();
-    bool anyEditing() const;
-    void wireHooks(GridPage& page);
-    void updateStatus(GridPage& page);
+    void onActivated();
+    void onRowsChanged(GridPanel* panel, const QString& table);
+    void onChangedElsewhere(QObject* source, const QString& table);
+    void closeWindowsShowing(const QList<AffectedWindows>& affected);
+    void watchPageControl(QTabWidget* tabs);
 
     WindowHost& m_host;
     WindowStyle m_style;
     Connection m_connection;
     QString m_localCurrency;
-    std::vector<std::unique_ptr<GridPage>> m_pages;
+    std::vector<GridPanel*> m_panels;
     std::map<QString, SortState> m_sortStates;
-    QMap<QString, QString> m_searchSav; // tab name -> last search text run there
+    QList<QTabWidget*> m_watchedTabs;
     QWidget* m_headPanel = nullptr;
     QLabel* m_titlePanel = nullptr;
     QLineEdit* m_searchEdit = nullptr;
     QTabWidget* m_pageControl = nullptr;
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;
+    QPointer<DataGrid> m_startGrid; // disabled until Timer2 fires
+    QPointer<QWidget> m_frame;      // the MDI frame whose activation the window follows
+    bool m_started = false;
     bool m_escapeClose = false; // an unconsumed Escape asked to close
     bool m_released = false;
-    struct {
-        const QKeyEvent* event = nullptr;
-        quint64 timestamp = 0;
-        QEvent::Type type = QEvent::None;
-    } m_lastKey;
 };
 
 } // namespace kestrum

@@ -67,7 +67,7 @@ void DatabaseForm::declareMandators()
 
 void DatabaseForm::openMandator()
 {
-    DataSet& mandators = *page(QStringLiteral("Mandator")).dataSet;
+    DataSet& mandators = *panel(QStringLiteral("Mandator")).dataSet();
     // A new row nobody typed into is no mandator yet: it is neither saved nor opened.
     if (mandators.state() == DataSetState::Insert && !mandators.isModified()) {
         Dialogs::instance().beep();
@@ -132,9 +132,9 @@ void DatabaseForm::declareSettings()
     grid.guardDeletedRows = false;
     grid.beforeEdit = [this](DataSet& row) { ttConfigBeforeEdit(row); };
     grid.beforePost = [this](DataSet& row) { ttConfigBeforePost(row); };
-    grid.beforeDelete = [this](DataSet& row) { ttConfigBeforeDelete(row); };
-    GridPage& page = addGrid(std::move(grid));
-    page.grid->setItemDelegate(new ConfigValueDelegate(page.grid));
+    grid.onDelete = [this](DataSet& row) { ttConfigBeforeDelete(row); };
+    DataGrid* settings = addGrid(std::move(grid)).grid();
+    settings->setItemDelegate(new ConfigValueDelegate(settings));
 }
 
 void DatabaseForm::Init()
@@ -204,7 +204,6 @@ void DatabaseForm::ttConfigBeforeDelete(DataSet& config)
     // Settings are never deleted; the delete key on NEW_PASSWORD only removes the protection.
     if (config.value(QStringLiteral("NAME")).toString().compare(kNewPassword, Qt::CaseInsensitive) == 0)
         removePassword();
-    throw SilentAbort();
 }
 
 void DatabaseForm::removePassword()

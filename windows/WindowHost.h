@@ -8,6 +8,7 @@ class QWidget;
 
 namespace kestrum {
 
+class ChangeNotifier;
 class DataWindow;
 
 // The navigation service of the main window, as the data windows see it.
@@ -28,6 +29,8 @@ public:
     virtual QList<DataWindow*> dataWindows() const = 0;
     // The main window's connection string; every data window opens its own connection with it.
     virtual QString connectionString() const = 0;
+    // Where windows tell each other that they wrote rows.
+    virtual ChangeNotifier& changeNotifier() = 0;
 };
 
 } // namespace kestrum

@@ -45,13 +45,13 @@ double median(std::vector<double> values)
 // Milliseconds from the last typed character until the grid was reloaded.
 double timeSearch(DatabaseForm& window, const QString& text)
 {
-    GridPage& page = window.page(QStringLiteral("Mandator"));
+    GridPanel& page = window.panel(QStringLiteral("Mandator"));
     QLineEdit* search = window.searchEdit();
     search->clear();
     QTest::qWait(window.searchTimer()->interval() + 50); // let the clearing search run first
     bool reloaded = false;
     QElapsedTimer clock;
-    const auto connection = QObject::connect(page.dataSet, &DataSet::reset, [&] { reloaded = true; });
+    const auto connection = QObject::connect(page.dataSet(), &DataSet::reset, [&] { reloaded = true; });
     QTest::keyClicks(search, text);
     clock.start();
     while (!reloaded && clock.elapsed() < 10000)
@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
     std::printf("start-up step to Database window: %.1f ms (%.1f ms from main(), copying the book included)\n",
                 openMs, double(sinceMain.nsecsElapsed()) / 1.0e6);
     for (const char* name : {"Mandator", "TextBackup", "Config"})
-        std::printf("  %-10s rows: %d\n", name, window->page(QString::fromLatin1(name)).dataSet->rowCount());
+        std::printf("  %-10s rows: %d\n", name, window->panel(QString::fromLatin1(name)).dataSet()->rowCount());
 
     std::printf("Mandators search (search delay %d ms), last keystroke to reloaded grid:\n",
                 window->searchTimer()->interval());
@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
             runs.push_back(timeSearch(*window, QString::fromLatin1(text)));
         std::printf("  %-14s median %.1f ms, max %.1f ms, rows %d\n", text, median(runs),
                     *std::max_element(runs.begin(), runs.end()),
-                    window->page(QStringLiteral("Mandator")).dataSet->rowCount());
+                    window->panel(QStringLiteral("Mandator")).dataSet()->rowCount());
     }
     main.setExitBackup([](MainForm&) {});
     return 0;

@@ -12,7 +12,7 @@
 #include "platform/UserFolders.h"
 #include "tests/app/InstallerFixture.h"
 #include "tests/support/ModalAnswerer.h"
-#include "windows/testing/FakeDialogs.h"
+#include "tests/support/FakeDialogs.h"
 
 using namespace kestrum;
 

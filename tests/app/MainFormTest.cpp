@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -18,7 +19,6 @@
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "tests/support/ModalAnswerer.h"
-#include "tests/support/TestHome.h"
 #include "windows/DataWindow.h"
 #include "windows/DatabaseForm.h"
 
@@ -75,8 +75,8 @@ protected:
 
 TEST_F(MainFormTest, StartUpCreatesTheDatabaseAndOpensTheDatabaseWindow)
 {
-    EXPECT_TRUE(QFileInfo::exists(test::TestHome::path() + QStringLiteral("/KESTRUM2/Data/kestrum2.db")));
-    EXPECT_TRUE(QFileInfo(test::TestHome::path() + QStringLiteral("/KESTRUM2")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(QDir::homePath() + QStringLiteral("/KESTRUM2/Data/kestrum2.db")));
+    EXPECT_TRUE(QFileInfo(QDir::homePath() + QStringLiteral("/KESTRUM2")).isDir());
     ASSERT_NE(main->databaseForm(), nullptr);
     EXPECT_EQ(main->databaseForm()->windowTitle(), QStringLiteral("Database"));
     EXPECT_TRUE(main->DatabaseOpenedOnce());

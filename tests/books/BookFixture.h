@@ -4,13 +4,13 @@
 #include <QStringList>
 
 #include "db/ConnHelper.h"
-#include "support/TestDatabase.h"
+#include "tests/support/TempHome.h"
 
 namespace kestrum::test {
 
 // A small book on a database built by the installer: rows are added with
 // the few columns the tests care about, every value bound.
-class Book : public fixture::TestDatabase {
+class Book : public test::TestDatabase {
 public:
     QString add(const QString& sql, QVariantList values)
     {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "books/WindowTexts.h"
-#include "support/TestDatabase.h"
+#include "tests/support/TempHome.h"
 
 using namespace kestrum;
 

@@ -19,7 +19,7 @@
 #include "windows/DatabaseForm.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/DataSetModel.h"
-#include "windows/testing/FakeDialogs.h"
+#include "tests/support/FakeDialogs.h"
 
 using namespace kestrum;
 using kestrum::test::ModalAnswerer;
@@ -71,26 +71,26 @@ protected:
         return GetScalar(main->connection(), u"select VALUE from CONFIG where NAME = %1"_qs.arg(SqlQuote(name))).toString();
     }
 
-    GridPage& settings()
+    GridPanel& settings()
     {
         window->activatePage(QStringLiteral("Config"));
-        return window->page(QStringLiteral("Config"));
+        return window->panel(QStringLiteral("Config"));
     }
 
     // Puts the cursor on a setting's row by clicking its (read-only) name, so
     // that the click never opens an editor by itself.
     void clickSetting(const QString& name)
     {
-        GridPage& page = settings();
-        DataSet* data = page.dataSet;
+        GridPanel& page = settings();
+        DataSet* data = page.dataSet();
         int row = -1;
         for (int r = 0; r < data->rowCount(); ++r)
             if (data->value(r, QStringLiteral("NAME")).toString() == name)
                 row = r;
         ASSERT_GE(row, 0) << name.toStdString();
-        const QModelIndex cell = page.model->index(row, 0);
-        page.grid->scrollTo(cell);
-        QTest::mouseClick(page.grid->viewport(), Qt::LeftButton, {}, page.grid->visualRect(cell).center());
+        const QModelIndex cell = page.model()->index(row, 0);
+        page.grid()->scrollTo(cell);
+        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
         QTest::qWait(QApplication::doubleClickInterval() + 20);
         ASSERT_EQ(data->currentRow(), row);
     }
@@ -99,10 +99,10 @@ protected:
     QLineEdit* openValueEditor(const QString& name)
     {
         clickSetting(name);
-        GridPage& page = settings();
-        QTest::keyClick(page.grid, Qt::Key_Right);
-        QTest::keyClick(page.grid, Qt::Key_F2);
-        return cellEditor(page.grid);
+        GridPanel& page = settings();
+        QTest::keyClick(page.grid(), Qt::Key_Right);
+        QTest::keyClick(page.grid(), Qt::Key_F2);
+        return cellEditor(page.grid());
     }
 
     // Types a setting's value like a user: F2, the text, Enter, then the
@@ -111,12 +111,12 @@ protected:
     {
         QLineEdit* editor = openValueEditor(name);
         ASSERT_TRUE(editor) << "no cell editor";
-        GridPage& page = settings();
+        GridPanel& page = settings();
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(20);
-        QTest::mouseClick(page.navigator->button(NavPost), Qt::LeftButton);
+        QTest::mouseClick(page.navigator()->button(NavPost), Qt::LeftButton);
         QTest::qWait(20);
     }
 
@@ -142,10 +142,10 @@ TEST_F(DatabaseWindowTest, OpensOnMandatorsWithThreeTabs)
     EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("tsTextDumps"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Database"));
     // Hidden keys never show.
-    GridPage& page = settings();
-    for (int r = 0; r < page.dataSet->rowCount(); ++r)
+    GridPanel& page = settings();
+    for (int r = 0; r < page.dataSet()->rowCount(); ++r)
         EXPECT_FALSE(QStringList({u"INSTALL_ID"_qs, u"PASSWORD_HASHED"_qs, u"DB_VERSION"_qs})
-                         .contains(page.dataSet->value(r, u"NAME"_qs).toString()));
+                         .contains(page.dataSet()->value(r, u"NAME"_qs).toString()));
 }
 
 TEST_F(DatabaseWindowTest, LocalCurrencyIsUpperCasedOrRefused)
@@ -167,9 +167,9 @@ TEST_F(DatabaseWindowTest, LocalCurrencyIsUpperCasedOrRefused)
                       u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs);
             EXPECT_EQ(answers.seen[0].title, u"Kestrum 2.0"_qs);
             // The row keeps the user's value in edit state.
-            EXPECT_TRUE(settings().dataSet->isEditing());
-            EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString().trimmed(), c.typed.trimmed());
-            settings().dataSet->cancel();
+            EXPECT_TRUE(settings().dataSet()->isEditing());
+            EXPECT_EQ(settings().dataSet()->value(u"VALUE"_qs).toString().trimmed(), c.typed.trimmed());
+            settings().dataSet()->cancel();
             EXPECT_EQ(config(u"LOCAL_CURRENCY"_qs), before);
         } else {
             EXPECT_TRUE(answers.seen.isEmpty()) << answers.texts().join(u'|').toStdString();
@@ -196,7 +196,7 @@ TEST_F(DatabaseWindowTest, BackupPathMustBeAnExistingAbsoluteFolderOrBlank)
         EXPECT_EQ(answers.seen[0].text, u"Directory does not exist! Please enter a valid directory, or leave the "
                                         "value blank for the user directory."_qs);
         EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
-        settings().dataSet->cancel();
+        settings().dataSet()->cancel();
         EXPECT_EQ(config(u"BACKUP_PATH"_qs), QString()) << typed.toStdString();
     }
     QDir::setCurrent(startFolder);
@@ -240,19 +240,19 @@ TEST_F(DatabaseWindowTest, PasswordIsSetChangedAndRemovedThroughNewPassword)
     // Ctrl+Del on NEW_PASSWORD: No keeps the protection, Yes removes it.
     answers.click(QMessageBox::No);
     clickSetting(u"NEW_PASSWORD"_qs);
-    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(settings().grid(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(answers.texts().last(), u"Do you really want to disable password protection?"_qs);
     EXPECT_FALSE(config(u"PASSWORD_HASHED"_qs).isEmpty());
 
     answers.click(QMessageBox::Yes).click(QMessageBox::Ok);
-    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(settings().grid(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(answers.texts().last(), u"Password protection disabled"_qs);
     EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), QString());
     EXPECT_EQ(main->KestrumZipPassword(), QString());
 
     // Nothing left to remove.
     answers.click(QMessageBox::Ok);
-    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(settings().grid(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(answers.texts().last(), u"Nothing to remove. Database is not password protected."_qs);
     EXPECT_EQ(answers.seen.last().icon, QMessageBox::Warning);
     EXPECT_TRUE(answers.allAnswered());
@@ -299,20 +299,20 @@ TEST_F(DatabaseWindowTest, ANewPasswordIsStoredOnlyWhenTypedTheSameTwice)
         EXPECT_EQ(config(u"PASSWORD_HASHED"_qs), hashBefore);
         EXPECT_EQ(main->KestrumZipPassword(), c.protectedWith);
         EXPECT_EQ(config(u"NEW_PASSWORD"_qs), QString());
-        EXPECT_FALSE(settings().dataSet->isEditing());
-        EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString(), QString());
+        EXPECT_FALSE(settings().dataSet()->isEditing());
+        EXPECT_EQ(settings().dataSet()->value(u"VALUE"_qs).toString(), QString());
     }
 }
 
 TEST_F(DatabaseWindowTest, DeletingAnyOtherSettingDoesNothing)
 {
     ModalAnswerer answers;
-    const int rows = settings().dataSet->rowCount();
+    const int rows = settings().dataSet()->rowCount();
     clickSetting(u"LOCAL_CURRENCY"_qs);
-    QTest::keyClick(settings().grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(settings().grid(), Qt::Key_Delete, Qt::ControlModifier);
     QTest::qWait(20);
     EXPECT_TRUE(answers.seen.isEmpty()) << answers.texts().join(u'|').toStdString();
-    EXPECT_EQ(settings().dataSet->rowCount(), rows);
+    EXPECT_EQ(settings().dataSet()->rowCount(), rows);
     EXPECT_EQ(config(u"LOCAL_CURRENCY"_qs), u"EUR"_qs);
 }
 
@@ -322,13 +322,13 @@ TEST_F(DatabaseWindowTest, NewPasswordIsTypedMaskedAndTheApiKeyShownMasked)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
     QTest::keyClick(editor, Qt::Key_Escape);
-    settings().dataSet->cancel();
+    settings().dataSet()->cancel();
 
     editor = openValueEditor(u"CURRENCY_LAYER_API_KEY"_qs);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->echoMode(), QLineEdit::Normal); // in the clear while it is edited
     QTest::keyClick(editor, Qt::Key_Escape);
-    settings().dataSet->cancel();
+    settings().dataSet()->cancel();
 
     EXPECT_EQ(maskedSettingText(u"CURRENCY_LAYER_API_KEY"_qs, u"abc123"_qs), QString(8, QChar(0x2022)));
     EXPECT_EQ(maskedSettingText(u"CURRENCY_LAYER_API_KEY"_qs, QString()), QString());
@@ -374,36 +374,36 @@ TEST_F(DatabaseWindowTest, ProtectedDatabaseAsksForThePasswordWhenOpened)
 
 TEST_F(DatabaseWindowTest, NewMandatorGetsAnIdAndATrimmedName)
 {
-    GridPage& page = window->page(u"Mandator"_qs);
+    GridPanel& page = window->panel(u"Mandator"_qs);
     window->activatePage(u"Mandator"_qs);
-    page.grid->setFocus();
-    QTest::keyClick(page.grid, Qt::Key_Insert);
-    ASSERT_EQ(page.dataSet->state(), DataSetState::Insert);
-    const QModelIndex cell = page.model->index(page.dataSet->currentRow(), 0);
-    QTest::keyClick(page.grid, Qt::Key_F2);
-    QLineEdit* editor = cellEditor(page.grid);
+    page.grid()->setFocus();
+    QTest::keyClick(page.grid(), Qt::Key_Insert);
+    ASSERT_EQ(page.dataSet()->state(), DataSetState::Insert);
+    const QModelIndex cell = page.model()->index(page.dataSet()->currentRow(), 0);
+    QTest::keyClick(page.grid(), Qt::Key_F2);
+    QLineEdit* editor = cellEditor(page.grid());
     ASSERT_TRUE(editor);
     QTest::keyClicks(editor, u"  Test books  "_qs);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::mouseClick(page.navigator->button(NavPost), Qt::LeftButton);
-    EXPECT_EQ(page.dataSet->state(), DataSetState::Browse);
+    QTest::mouseClick(page.navigator()->button(NavPost), Qt::LeftButton);
+    EXPECT_EQ(page.dataSet()->state(), DataSetState::Browse);
     const QString id = GetScalar(main->connection(), u"select ID from MANDATOR where NAME = 'Test books'"_qs).toString();
     EXPECT_TRUE(QUuid::fromString(id).isNull() == false) << id.toStdString();
     EXPECT_TRUE(id.startsWith(u'{'));
-    EXPECT_EQ(page.model->data(cell).toString(), u"Test books"_qs);
+    EXPECT_EQ(page.model()->data(cell).toString(), u"Test books"_qs);
 }
 
 TEST_F(DatabaseWindowTest, DoubleClickOnAnUntouchedNewMandatorBeepsAndSavesNothing)
 {
     const QString countSql = u"select count(*) from MANDATOR"_qs;
     const qlonglong before = GetScalar(main->connection(), countSql).toLongLong();
-    GridPage& page = window->page(u"Mandator"_qs);
+    GridPanel& page = window->panel(u"Mandator"_qs);
     window->activatePage(u"Mandator"_qs);
-    QTest::keyClick(page.grid, Qt::Key_Insert);
-    ASSERT_EQ(page.dataSet->state(), DataSetState::Insert);
+    QTest::keyClick(page.grid(), Qt::Key_Insert);
+    ASSERT_EQ(page.dataSet()->state(), DataSetState::Insert);
     FakeDialogs dialogs;
-    const QModelIndex cell = page.model->index(page.dataSet->currentRow(), 0);
-    QTest::mouseDClick(page.grid->viewport(), Qt::LeftButton, {}, page.grid->visualRect(cell).center());
+    const QModelIndex cell = page.model()->index(page.dataSet()->currentRow(), 0);
+    QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_EQ(GetScalar(main->connection(), countSql).toLongLong(), before);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
@@ -416,7 +416,7 @@ TEST_F(DatabaseWindowTest, ARowThatCannotBeSavedKeepsTheProgramOpenOnEveryCloseR
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, u"EURO"_qs);
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(settings().dataSet->isEditing());
+    ASSERT_TRUE(settings().dataSet()->isEditing());
 
     // Neither the first close request nor the second may drop the typed value.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -427,12 +427,12 @@ TEST_F(DatabaseWindowTest, ARowThatCannotBeSavedKeepsTheProgramOpenOnEveryCloseR
         ASSERT_EQ(answers.texts(), QStringList{u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs})
             << attempt;
         ASSERT_EQ(main->databaseForm(), window);
-        EXPECT_TRUE(settings().dataSet->isEditing());
-        EXPECT_EQ(settings().dataSet->value(u"VALUE"_qs).toString(), u"EURO"_qs);
+        EXPECT_TRUE(settings().dataSet()->isEditing());
+        EXPECT_EQ(settings().dataSet()->value(u"VALUE"_qs).toString(), u"EURO"_qs);
     }
 
     // Once the edit is given up, the program ends.
-    settings().dataSet->cancel();
+    settings().dataSet()->cancel();
     EXPECT_TRUE(main->close());
     EXPECT_FALSE(main->isVisible());
 }
@@ -458,4 +458,69 @@ TEST_F(DatabaseWindowTest, TheClearPasswordNeverReachesTheDatabaseFile)
         const QByteArray utf16(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
         EXPECT_FALSE(bytes.contains(utf16)) << path.toStdString();
     }
+}
+
+// Straight after start the Database window takes the keyboard: typing goes
+// into its search box and the navigation keys move through its grid, with
+// no click first; the same after coming back to it from another window.
+TEST(StartUpKeys, TheDatabaseWindowTakesKeysAtOnce)
+{
+    ModalAnswerer unexpected;
+    MainForm::setAutoStart(false);
+    MainForm main;
+    main.resize(1200, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    main.Timer1Timer();
+    main.setExitBackup([](MainForm&) {});
+    ExecSql(main.connection(), u"delete from MANDATOR where NAME like 'Keyboard%';"
+                               "insert into MANDATOR (NAME) values ('Keyboard A'), ('Keyboard B'), ('Keyboard C');"_qs);
+    DatabaseForm* window = main.databaseForm();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* search = window->searchEdit();
+    GridPanel& mandators = window->panel(u"Mandator"_qs);
+    DataSet* rows = mandators.dataSet();
+    EXPECT_EQ(QApplication::focusWidget(), search);
+
+    // Keys as the user types them, into the program's window.
+    QWindow* screen = main.windowHandle();
+    for (const char c : std::string("keyboard"))
+        QTest::keyClick(screen, c);
+    EXPECT_EQ(search->text(), u"keyboard"_qs);
+    QTest::keyClick(screen, Qt::Key_Return); // searches at once
+    ASSERT_EQ(rows->rowCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mandators.grid()->isEnabled(); }, 1000));
+    QTest::keyClick(screen, Qt::Key_Down);
+    EXPECT_EQ(rows->currentRow(), 1);
+    QTest::keyClick(screen, Qt::Key_End);
+    EXPECT_EQ(rows->currentRow(), 2);
+    QTest::keyClick(screen, Qt::Key_Home);
+    EXPECT_EQ(rows->currentRow(), 0);
+    QTest::keyClick(screen, Qt::Key_PageDown);
+    EXPECT_EQ(rows->currentRow(), 2);
+    QTest::keyClick(screen, Qt::Key_PageUp);
+    EXPECT_EQ(rows->currentRow(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+
+    // Tab leads into the grid; Insert from the search box adds a row there.
+    QTest::keyClick(screen, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), mandators.grid());
+    search->setFocus();
+    QTest::keyClick(screen, Qt::Key_Insert);
+    EXPECT_EQ(rows->state(), DataSetState::Insert);
+    EXPECT_EQ(QApplication::focusWidget(), mandators.grid());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_EQ(rows->state(), DataSetState::Browse);
+
+    // Back from another window, the search box has the keys again.
+    main.ShowHelpWindow(u"README.md"_qs);
+    ASSERT_NE(QApplication::focusWidget(), search);
+    QTest::keyClick(screen, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClick(screen, Qt::Key_Backspace);
+    EXPECT_EQ(search->text(), u"keyboar"_qs);
+    EXPECT_TRUE(unexpected.seen.isEmpty());
+    ExecSql(main.connection(), u"delete from MANDATOR where NAME like 'Keyboard%';"_qs);
 }

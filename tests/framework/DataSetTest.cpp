@@ -3,7 +3,8 @@
 #include <QSignalSpy>
 
 #include "common/EditableRow.h"
-#include "support/TestDatabase.h"
+#include "common/Errors.h"
+#include "tests/support/TempHome.h"
 #include "currency/LocalAmount.h"
 #include "windows/core/DataSet.h"
 
@@ -12,7 +13,7 @@ using namespace kestrum;
 namespace {
 
 // A view with a computed column, to see that a post refreshes it.
-void createArtistView(fixture::TestDatabase& db)
+void createArtistView(test::TestDatabase& db)
 {
     ExecSql(db.connection(), QStringLiteral("DROP VIEW vw_ARTIST; CREATE VIEW vw_ARTIST AS SELECT a.*, "
                                             "upper(a.NAME) || '!' AS SHOUT, m.NAME AS MANDATOR_NAME "
@@ -26,7 +27,7 @@ void trimName(EditableRow& row)
 }
 
 struct ArtistGrid {
-    explicit ArtistGrid(fixture::TestDatabase& db) : set(db.connection(), QStringLiteral("ttArtist"))
+    explicit ArtistGrid(test::TestDatabase& db) : set(db.connection(), QStringLiteral("ttArtist"))
     {
         createArtistView(db);
         mandator = db.addMandator(QStringLiteral("Books"));
@@ -46,7 +47,7 @@ struct ArtistGrid {
 
 TEST(DataSet, FieldsOfOtherTablesAndComputedColumnsAreReadOnly)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     grid.set.open();
     const auto readOnly = [&](const char* name) {
@@ -63,7 +64,7 @@ TEST(DataSet, FieldsOfOtherTablesAndComputedColumnsAreReadOnly)
 
 TEST(DataSet, InsertPostsOwnColumnsAndRereadsComputedOnes)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     grid.set.beforePost = [](DataSet& ds) { trimName(ds); };
     grid.set.open();
@@ -86,7 +87,7 @@ TEST(DataSet, InsertPostsOwnColumnsAndRereadsComputedOnes)
 
 TEST(DataSet, EditWritesOnlyChangedColumnsByKey)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     const QString ann = db.addArtist(grid.mandator, QStringLiteral("Ann"));
     db.addArtist(grid.mandator, QStringLiteral("Bob"));
@@ -105,7 +106,7 @@ TEST(DataSet, EditWritesOnlyChangedColumnsByKey)
 
 TEST(DataSet, FailedPostKeepsTheRowInItsState)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     db.addArtist(grid.mandator, QStringLiteral("Ann"));
     db.addArtist(grid.mandator, QStringLiteral("Bob"));
@@ -129,7 +130,7 @@ TEST(DataSet, FailedPostKeepsTheRowInItsState)
 
 TEST(DataSet, UnchangedNewRowIsDroppedWhenLeft)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     db.addArtist(grid.mandator, QStringLiteral("Ann"));
     db.addArtist(grid.mandator, QStringLiteral("Bob"));
@@ -152,7 +153,7 @@ TEST(DataSet, UnchangedNewRowIsDroppedWhenLeft)
 
 TEST(DataSet, HooksRunInOrderAndMayRefuse)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     db.addArtist(grid.mandator, QStringLiteral("Ann"));
     db.addArtist(grid.mandator, QStringLiteral("Bob"));
@@ -168,8 +169,15 @@ TEST(DataSet, HooksRunInOrderAndMayRefuse)
     grid.set.next();
     EXPECT_THROW(grid.set.edit(), SilentAbort);
     EXPECT_THROW(grid.set.append(), SilentAbort);
-    EXPECT_THROW(grid.set.deleteRow(), SilentAbort); // no delete hook: refused
+    grid.set.deleteRow(); // no delete hook: nothing is deleted
     EXPECT_EQ(grid.set.state(), DataSetState::Browse);
+    EXPECT_EQ(grid.set.rowCount(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST")).toInt(), 2);
+    // The hook deletes; the data set itself never removes the row.
+    int deletes = 0;
+    grid.set.beforeDelete = [&](DataSet&) { ++deletes; };
+    grid.set.deleteRow();
+    EXPECT_EQ(deletes, 1);
     EXPECT_EQ(grid.set.rowCount(), 2);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("afterScroll 0"), QStringLiteral("beforeScroll"),
                                   QStringLiteral("afterScroll 1"), QStringLiteral("beforeEdit")}));
@@ -177,7 +185,7 @@ TEST(DataSet, HooksRunInOrderAndMayRefuse)
 
 TEST(DataSet, UpdateOfARowDeletedElsewhereFails)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     const QString ann = db.addArtist(grid.mandator, QStringLiteral("Ann"));
     grid.set.open();
@@ -189,7 +197,7 @@ TEST(DataSet, UpdateOfARowDeletedElsewhereFails)
 
 TEST(DataSet, CalculatedFieldsAndLocate)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     db.addArtist(grid.mandator, QStringLiteral("Ann"));
     db.addArtist(grid.mandator, QStringLiteral("Bob"));
@@ -209,7 +217,7 @@ TEST(DataSet, CalculatedFieldsAndLocate)
 
 TEST(DataSet, KeyOtherThanIdAndFailingQueryLeavesRowsAlone)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     db.setConfig(QStringLiteral("A"), QStringLiteral("1"));
     db.setConfig(QStringLiteral("B"), QStringLiteral("2"));
     DataSet set(db.connection(), QStringLiteral("ttConfig"));
@@ -231,7 +239,7 @@ TEST(DataSet, KeyOtherThanIdAndFailingQueryLeavesRowsAlone)
 // The save rule of another subsystem works on the data set through EditableRow alone.
 TEST(DataSet, LocalAmountRuleRunsInBeforePost)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     db.setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("EUR"));
     const QString m = db.addMandator(QStringLiteral("M"));
     const QString a = db.addArtist(m, QStringLiteral("Ann"));
@@ -261,7 +269,7 @@ TEST(DataSet, LocalAmountRuleRunsInBeforePost)
 // End on the last) leaves the row as far as saving goes: the edit is posted.
 TEST(DataSet, MoveThatStaysOnTheRowStillPostsIt)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     const QStringList ids{db.addArtist(grid.mandator, QStringLiteral("Ann")),
                           db.addArtist(grid.mandator, QStringLiteral("Bob"))};
@@ -309,7 +317,7 @@ TEST(DataSet, RefreshDropsTheEditOfARowDeletedElsewhere)
 {
     for (const bool savedFirst : {true, false}) {
         SCOPED_TRACE(savedFirst ? "the save failed before the refresh" : "the refresh is the first save");
-        fixture::TestDatabase db;
+        test::TestDatabase db;
         ArtistGrid grid(db);
         const QString ann = db.addArtist(grid.mandator, QStringLiteral("Ann"));
         db.addArtist(grid.mandator, QStringLiteral("Bob"));
@@ -344,7 +352,7 @@ TEST(DataSet, RefreshDropsTheEditOfARowDeletedElsewhere)
 // too long when it reaches the database is refused naming the column and size.
 TEST(DataSet, TextLongerThanItsColumnIsRefusedNamingColumnAndSize)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     ArtistGrid grid(db);
     db.addArtist(grid.mandator, QStringLiteral("Ann"));
     grid.set.open();

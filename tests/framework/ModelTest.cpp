@@ -3,7 +3,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "support/TestDatabase.h"
+#include "common/Errors.h"
+#include "tests/support/TempHome.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/DataSetModel.h"
 
@@ -12,7 +13,7 @@ using namespace kestrum;
 // Qt's model checker watches the model through open, edit, insert, drop and requery.
 TEST(DataSetModel, PassesQtsModelTester)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QString m = db.addMandator(QStringLiteral("M"));
     db.addArtist(m, QStringLiteral("Ann"));
     db.addArtist(m, QStringLiteral("Bob"));
@@ -61,7 +62,7 @@ TEST(DataSetModel, PassesQtsModelTester)
 // Declared kinds decide how a value shows and what a typed text becomes.
 TEST(DataSetModel, DeclaredKindsConvertTypedText)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QString m = db.addMandator(QStringLiteral("M"));
     const QString a = db.addArtist(m, QStringLiteral("Ann"));
     ExecSql(db.connection(), QStringLiteral("insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY, AMOUNT_VERIFIED) "
@@ -93,7 +94,7 @@ TEST(DataSetModel, DeclaredKindsConvertTypedText)
 // edited or is new; the other rows show nothing (no row numbers).
 TEST(DataSetModel, RowHeaderCarriesTheRowStateMarks)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QString m = db.addMandator(QStringLiteral("M"));
     db.addArtist(m, QStringLiteral("Ann"));
     db.addArtist(m, QStringLiteral("Bob"));

@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-#include "support/TestDatabase.h"
+#include "common/Errors.h"
+#include "tests/support/TempHome.h"
 #include "windows/core/CsvExport.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/RowOps.h"
@@ -12,7 +13,7 @@ using namespace kestrum;
 namespace {
 
 struct Mandators {
-    explicit Mandators(fixture::TestDatabase& db, const QString& owner = QStringLiteral("DatabaseForm"))
+    explicit Mandators(test::TestDatabase& db, const QString& owner = QStringLiteral("DatabaseForm"))
         : set(db.connection(), QStringLiteral("ttMandator"))
     {
         set.setOwnerName(owner);
@@ -26,7 +27,7 @@ struct Mandators {
 
 TEST(RowCountText, CountsRows)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     Mandators grid(db);
     const QString expected[] = {QString(), QStringLiteral("1 row"), QStringLiteral("2 rows")};
     for (int count = 0; count < 3; ++count) {
@@ -38,7 +39,7 @@ TEST(RowCountText, CountsRows)
 
 TEST(RequeryKeepPosition, ReturnsToTheSameKey)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     db.addMandator(QStringLiteral("B"));
     const QString c = db.addMandator(QStringLiteral("C"));
     Mandators grid(db);
@@ -52,7 +53,7 @@ TEST(RequeryKeepPosition, ReturnsToTheSameKey)
 
 TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QString books = db.addMandator(QStringLiteral("Books"));
     const QString other = db.addMandator(QStringLiteral("Other"));
     const QString last = db.addMandator(QStringLiteral("Zeta"));
@@ -63,30 +64,46 @@ TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
     grid.set.open();
     int asked = 0;
     QList<AffectedWindows> closed;
+    QString dependentsOf;
     bool answer = false;
-    DeleteCallbacks callbacks{[&] {
-                                  ++asked;
-                                  return answer;
-                              },
-                              [&](const QList<AffectedWindows>& windows) { closed = windows; }};
+    DeleteCallbacks callbacks;
+    callbacks.confirm = [&] {
+        ++asked;
+        return answer;
+    };
+    callbacks.dependents = [&](const QString& id) {
+        dependentsOf = id;
+        // Read inside the delete's transaction, before the row goes.
+        EXPECT_TRUE(db.connection().inTransaction());
+        return AffectedWindowsOfDelete(db.connection(), QStringLiteral("MANDATOR"), id);
+    };
+    callbacks.closeWindows = [&](const QList<AffectedWindows>& windows) {
+        // Only once the delete is committed.
+        EXPECT_FALSE(db.connection().inTransaction());
+        EXPECT_EQ(db.scalar(u"select count(*) from MANDATOR where ID = '%1'"_qs.arg(books)).toInt(), 0);
+        closed = windows;
+    };
+    const auto deleteCurrent = [&] {
+        return DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks);
+    };
 
     // "No" changes nothing.
-    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
-                 SilentAbort);
+    EXPECT_FALSE(deleteCurrent());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from MANDATOR")).toInt(), 3);
-    EXPECT_FALSE(DeletedRows::contains(DeletedRowKey(grid.set, QStringLiteral("ID"))));
+    EXPECT_FALSE(grid.set.deletedRows().contains(DeletedRowKey(grid.set, QStringLiteral("ID"))));
+    EXPECT_TRUE(dependentsOf.isEmpty());
 
     answer = true;
-    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
-                 SilentAbort);
+    EXPECT_TRUE(deleteCurrent());
+    EXPECT_EQ(dependentsOf, books);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from MANDATOR")).toInt(), 2);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ARTIST")).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from COMMISSION")).toInt(), 0);
     EXPECT_EQ(grid.set.rowCount(), 3); // the row stays until the next requery
     EXPECT_EQ(grid.set.currentRow(), 1); // on to the next row
     const QString key = QStringLiteral("DatabaseForm.ttMandator:ID:") + books;
-    EXPECT_TRUE(DeletedRows::contains(key.toUpper())); // without regard to case
+    EXPECT_TRUE(grid.set.deletedRows().contains(key.toUpper())); // without regard to case
     ASSERT_EQ(closed.size(), 4);
     EXPECT_EQ(closed[0].kind, QStringLiteral("MANDATOR"));
     EXPECT_EQ(closed[0].ids, QStringList{books});
@@ -96,29 +113,50 @@ TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
 
     // A struck-out row is neither asked about again nor edited.
     grid.set.first();
-    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
-                 SilentAbort);
+    EXPECT_FALSE(deleteCurrent());
     EXPECT_EQ(asked, 2);
     EXPECT_THROW(CheckRowNotDeleted(grid.set, QStringLiteral("ID")), SilentAbort);
 
     // Deleting the last row moves back to the previous one.
     grid.set.last();
     EXPECT_EQ(grid.set.fieldValue(QStringLiteral("ID")).toString(), last);
-    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
-                 SilentAbort);
+    EXPECT_TRUE(deleteCurrent());
     EXPECT_EQ(grid.set.currentRow(), 1);
     EXPECT_NO_THROW(CheckRowNotDeleted(grid.set, QStringLiteral("ID")));
 
-    // The mark belongs to this window's grid only.
-    Mandators elsewhere(db, QStringLiteral("DatabaseForm_1"));
+    // The marks belong to this data set: another one over the same rows has none.
+    Mandators elsewhere(db);
     elsewhere.set.setSql(QStringLiteral("select '%1' as ID").arg(books));
     elsewhere.set.open();
     EXPECT_NO_THROW(CheckRowNotDeleted(elsewhere.set, QStringLiteral("ID")));
 }
 
+TEST(DeleteRowCascade, AFailingDeleteLeavesEveryRowAndNoMark)
+{
+    test::TestDatabase db;
+    const QString books = db.addMandator(QStringLiteral("Books"));
+    db.addCommission(db.addArtist(books, QStringLiteral("Ann")), QStringLiteral("Portrait"));
+    ExecSql(db.connection(), u"create trigger KEEP before delete on COMMISSION begin select raise(abort, 'kept'); end"_qs);
+    Mandators grid(db);
+    grid.set.open();
+    bool closedWindows = false;
+    DeleteCallbacks callbacks;
+    callbacks.confirm = [] { return true; };
+    callbacks.closeWindows = [&](const QList<AffectedWindows>&) { closedWindows = true; };
+    EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
+                 DatabaseError);
+    EXPECT_FALSE(closedWindows);
+    EXPECT_FALSE(db.connection().inTransaction());
+    EXPECT_EQ(db.scalar(u"select count(*) from MANDATOR"_qs).toInt(), 1);
+    EXPECT_EQ(db.scalar(u"select count(*) from ARTIST"_qs).toInt(), 1);
+    EXPECT_EQ(db.scalar(u"select count(*) from COMMISSION"_qs).toInt(), 1);
+    EXPECT_TRUE(grid.set.deletedRows().isEmpty());
+    EXPECT_EQ(grid.set.currentRow(), 0);
+}
+
 TEST(AffectedWindowsOfDelete, ArtistClosesItsCommissions)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QString m = db.addMandator(QStringLiteral("M"));
     const QString a = db.addArtist(m, QStringLiteral("A"));
     const QString c1 = db.addCommission(a, QStringLiteral("one"));
@@ -134,7 +172,7 @@ TEST(AffectedWindowsOfDelete, ArtistClosesItsCommissions)
 
 TEST(ExportGridToCsv, WritesTheExactBytes)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QString m = db.addMandator(QStringLiteral("Say \"hi\"; ok"));
     const QString a = db.addArtist(m, QStringLiteral("Ann"));
     ExecSql(db.connection(), QStringLiteral("insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY, PAYPROV) values "
@@ -146,7 +184,7 @@ TEST(ExportGridToCsv, WritesTheExactBytes)
                               QStringLiteral("MNAME")};
     columns[3].title = QStringLiteral("Mandator \"name\"");
     columns[2].visible = false; // hidden columns are written too
-    const QString file = db.path(QStringLiteral("out.csv"));
+    const QString file = db.file(QStringLiteral("out.csv"));
     ExportGridToCsv(set, columns, file);
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -161,5 +199,5 @@ TEST(ExportGridToCsv, WritesTheExactBytes)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray("\xEF\xBB\xBF\"DATE\";\"M\xC3\x9CNZE\"\r\n"));
 
-    EXPECT_THROW(ExportGridToCsv(set, columns, db.path(QStringLiteral("no/such/dir/x.csv"))), Error);
+    EXPECT_THROW(ExportGridToCsv(set, columns, db.file(QStringLiteral("no/such/dir/x.csv"))), Error);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/TestDatabase.h"
+#include "common/Errors.h"
+#include "tests/support/TempHome.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/FieldValue.h"
 #include "windows/core/GridDecl.h"
@@ -78,7 +79,7 @@ TEST(BuildGridQuery, JoinsParentSearchAndOrder)
 
 TEST(GridSearchFilter, SkipsCalculatedAndDoubleUnderscoreColumns)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     DataSet set(db.connection(), QStringLiteral("ttMandator"));
     set.setBaseTable(QStringLiteral("MANDATOR"));
     set.addCalculatedField(QStringLiteral("SHOUT"), FieldKind::Text, [](const DataSet&, int) { return QVariant(); });
@@ -93,7 +94,7 @@ TEST(GridSearchFilter, SkipsCalculatedAndDoubleUnderscoreColumns)
 // The search against real rows: what each search text finds among the names.
 TEST(Search, MatchesLiterallyWithAnchorsAndQuotes)
 {
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     const QStringList names{QStringLiteral("50% off"),    QStringLiteral("a_b"),        QStringLiteral("axb"),
                             QStringLiteral("[x] tag"),    QStringLiteral("back\\slash"), QStringLiteral("O'Brien"),
                             QStringLiteral("MÜLLER"),     QStringLiteral("abc"),        QStringLiteral("xabcx"),

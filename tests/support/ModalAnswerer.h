@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <functional>
-#include <ostream>
 
 #include <QMessageBox>
 #include <QObject>

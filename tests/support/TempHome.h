@@ -1,16 +1,21 @@
 #pragma once
 
-#include <cstdlib>
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+
+#include "db/ConnHelper.h"
+#include "db/Connection.h"
+#include "db/Installer.h"
+#include "tests/support/QtPrinters.h"
 
 namespace kestrum::test {
 
 // Points HOME at a fresh temporary folder for the life of the object, so no
-// test ever touches the real user folder.
+// test ever touches the real user folder; HOME is restored afterwards.
 class TempHome {
 public:
     TempHome()
@@ -35,6 +40,58 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
     bool m_hadPrevious;
+};
+
+// A temporary home with a fresh database built by the installer in it (no
+// sample mandators), plus the few rows most tests start from.
+class TestDatabase : public TempHome {
+public:
+    TestDatabase()
+    {
+        CreateDatabaseFile(m_connection, file(QStringLiteral("kestrum2.db")));
+        InstallSchema(m_connection);
+        // The installer's sample mandators would only get in the way of the counts.
+        ExecSql(m_connection, QStringLiteral("delete from MANDATOR"));
+    }
+
+    Connection& connection() { return m_connection; }
+    QString connectionString() const { return m_connection.connectionString(); }
+    QVariant scalar(const QString& sql) { return GetScalar(m_connection, sql); }
+
+    // Sets a CONFIG value whether or not the key exists.
+    void setConfig(const QString& name, const QString& value)
+    {
+        ExecSql(m_connection, QStringLiteral("insert into CONFIG (NAME, VALUE) values (%1, %2) "
+                                             "on conflict (NAME) do update set VALUE = excluded.VALUE")
+                                  .arg(SqlQuote(name), SqlQuote(value)));
+    }
+    QString addMandator(const QString& name)
+    {
+        const QString id = newId();
+        ExecSql(m_connection, QStringLiteral("insert into MANDATOR (ID, NAME) values (%1, %2)")
+                                  .arg(SqlQuote(id), SqlQuote(name)));
+        return id;
+    }
+    QString addArtist(const QString& mandatorId, const QString& name, bool isArtist = true)
+    {
+        const QString id = newId();
+        ExecSql(m_connection, QStringLiteral("insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (%1, %2, %3, %4)")
+                                  .arg(SqlQuote(id), SqlQuote(mandatorId), SqlQuote(name),
+                                       isArtist ? QStringLiteral("1") : QStringLiteral("0")));
+        return id;
+    }
+    QString addCommission(const QString& artistId, const QString& name)
+    {
+        const QString id = newId();
+        ExecSql(m_connection, QStringLiteral("insert into COMMISSION (ID, ARTIST_ID, NAME) values (%1, %2, %3)")
+                                  .arg(SqlQuote(id), SqlQuote(artistId), SqlQuote(name)));
+        return id;
+    }
+
+private:
+    QString newId() { return GuidToSql(NewSequentialGuid(m_connection)); }
+
+    Connection m_connection;
 };
 
 } // namespace kestrum::test

@@ -15,122 +15,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "support/TestDatabase.h"
-#include "widgets/TestWindows.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempHome.h"
+#include "widgets/WindowFixture.h"
 #include "windows/DataGrid.h"
 #include "windows/Navigator.h"
 #include "windows/core/DataSetModel.h"
 #include "windows/core/RowOps.h"
-#include "windows/testing/FakeDialogs.h"
 
 using namespace kestrum;
+using fixture::DataWindowTest;
 using fixture::FakeHost;
-using fixture::TestDatabase;
 using fixture::TestMandatorWindow;
+using test::TestDatabase;
 
-namespace {
-
-class DataWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        mandator = db.addMandator(QStringLiteral("Books & more"));
-        ann = db.addArtist(mandator, QStringLiteral("Ann"));
-        bob = db.addArtist(mandator, QStringLiteral("Bob"));
-        cy = db.addArtist(mandator, QStringLiteral("Cy"));
-        db.setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("EUR"));
-        db.setConfig(QStringLiteral("PICKLIST_PAYPROVIDER"), QStringLiteral("Pay Pal;Bank"));
-        ExecSql(db.connection(),
-                QStringLiteral("insert into PAYMENT (ARTIST_ID, DATE, AMOUNT, CURRENCY, AMOUNT_LOCAL) values "
-                               "('%1', '2024-01-02 00:00:00', 10, 'USD', 9.5), ('%2', '2024-03-04 00:00:00', 1234.5, 'EUR', 1234.5)")
-                    .arg(ann, bob));
-        window = host.open(std::make_unique<TestMandatorWindow>(host, mandator));
-        QApplication::setActiveWindow(&host.area);
-        artists = &window->page(QStringLiteral("Artists"));
-        grid = artists->grid;
-        // The first grid is enabled a moment after start-up.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isEnabled(); }, 1000));
-        // Qt's checker watches the model through everything the test does with real keys.
-        tester = std::make_unique<QAbstractItemModelTester>(artists->model,
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
-        set = artists->dataSet;
-        grid->setFocus();
-    }
-
-    QStringList artistNames()
-    {
-        QStringList names;
-        for (int row = 0; row < set->rowCount(); ++row)
-            names.append(set->value(row, QStringLiteral("NAME")).toString());
-        return names;
-    }
-    QString nameInDb(const QString& id)
-    {
-        return db.scalar(QStringLiteral("select NAME from ARTIST where ID = '%1'").arg(id)).toString();
-    }
-    // Keys go where the focus is, as they do for a person at the keyboard.
-    void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
-    }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-        QCoreApplication::processEvents(); // as between two presses of a person
-    }
-    void clickCell(int row, int column)
-    {
-        const QRect cell = grid->visualRect(grid->model()->index(row, column));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-    void clickTitle(int column)
-    {
-        QHeaderView* header = grid->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-    }
-    void search(const QString& text)
-    {
-        QLineEdit* edit = window->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->searchTimer()->isActive(); }, 2000));
-    }
-    QColor pixelOf(int row, int column, QPoint offset = {3, 3})
-    {
-        const QImage image = grid->viewport()->grab().toImage();
-        return image.pixelColor(grid->visualRect(grid->model()->index(row, column)).topLeft() + offset);
-    }
-    bool hasGrayText(int row, int column)
-    {
-        const QImage image = grid->viewport()->grab().toImage();
-        const QRect cell = grid->visualRect(grid->model()->index(row, column));
-        for (int y = cell.top(); y <= cell.bottom(); ++y) {
-            for (int x = cell.left(); x <= cell.right(); ++x) {
-                if (image.pixelColor(x, y) == QColor(128, 128, 128))
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeHost host{db.connectionString()};
-    QString mandator, ann, bob, cy;
-    TestMandatorWindow* window = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> tester;
-    GridPage* artists = nullptr;
-    DataGrid* grid = nullptr;
-    DataSet* set = nullptr;
-};
-
-} // namespace
 
 TEST_F(DataWindowTest, StartsWithComponentsNamedAndFilled)
 {
@@ -145,15 +43,21 @@ TEST_F(DataWindowTest, StartsWithComponentsNamedAndFilled)
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")}));
     EXPECT_TRUE(grid->isEnabled());
 
-    GridPage& payments = window->page(QStringLiteral("Payment"));
-    EXPECT_EQ(payments.dataSet->currentRow(), 1); // starts on the last row
-    const auto* model = payments.model;
+    // The payments tab was never shown: its query has not run yet.
+    GridPanel& payments = window->panel(QStringLiteral("Payment"));
+    EXPECT_FALSE(payments.isLoaded());
+    EXPECT_FALSE(payments.dataSet()->isOpen());
+    window->activatePage(QStringLiteral("Payment"));
+    ASSERT_TRUE(payments.isLoaded());
+    EXPECT_EQ(payments.dataSet()->currentRow(), 1); // starts on the last row
+    EXPECT_EQ(payments.statusText(), QStringLiteral("2 rows   "));
+    const auto* model = payments.model();
     EXPECT_EQ(model->data(model->index(1, 3)).toString(), QStringLiteral("1,234.50 EUR"));
     EXPECT_EQ(model->data(model->index(1, 3), Qt::EditRole).toString(), QStringLiteral("1,234.50"));
     EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("2024-01-02"));
     EXPECT_EQ(model->data(model->index(0, 4), DataSetModel::PickListRole).toStringList(),
               (QStringList{QStringLiteral("Pay Pal"), QStringLiteral("Bank")}));
-    EXPECT_FALSE(payments.navigator->button(NavInsert)->isVisibleTo(payments.navigator));
+    EXPECT_FALSE(payments.navigator()->button(NavInsert)->isVisibleTo(payments.navigator()));
     // Width limits of auto-size: at most 500, at least 120 only without rows.
     for (int c = 0; c < 3; ++c)
         EXPECT_LE(grid->columnWidth(c), 500);
@@ -240,16 +144,16 @@ TEST_F(DataWindowTest, InsertAndDownOnTheLastRowAppend)
 
     // The navigator's Insert also adds at the end.
     set->first();
-    artists->navigator->button(NavInsert)->click();
+    artists->navigator()->button(NavInsert)->click();
     EXPECT_EQ(set->currentRow(), set->rowCount() - 1);
     EXPECT_EQ(set->state(), DataSetState::Insert);
 
     // No inserts on the payments grid: refused without a message.
-    GridPage& payments = window->page(QStringLiteral("Payment"));
-    window->pageControl()->setCurrentWidget(payments.tab);
-    payments.grid->setFocus();
+    GridPanel& payments = window->panel(QStringLiteral("Payment"));
+    window->pageControl()->setCurrentWidget(&payments);
+    payments.grid()->setFocus();
     press(Qt::Key_Insert);
-    EXPECT_EQ(payments.dataSet->rowCount(), 2);
+    EXPECT_EQ(payments.dataSet()->rowCount(), 2);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
@@ -276,7 +180,7 @@ TEST_F(DataWindowTest, CtrlDelAsksDeletesWithCascadeAndStrikesOut)
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PAYMENT")).toInt(), 1);
     EXPECT_EQ(set->rowCount(), 3); // still shown until the next requery
     EXPECT_EQ(set->currentRow(), 2);
-    EXPECT_TRUE(DeletedRows::contains(DeletedRowKey(*set, QStringLiteral("ID"), 1)));
+    EXPECT_TRUE(set->deletedRows().contains(DeletedRowKey(*set, QStringLiteral("ID"), 1)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bobWindow.isNull(); }, 2000)); // the deleted artist's window is gone
     EXPECT_FALSE(annWindow.isNull());
     EXPECT_TRUE(dialogs.errors.isEmpty());
@@ -294,7 +198,7 @@ TEST_F(DataWindowTest, CtrlDelAsksDeletesWithCascadeAndStrikesOut)
     EXPECT_EQ(set->state(), DataSetState::Browse);
 
     // The refresh drops it.
-    artists->refreshButton->click();
+    artists->refreshButton()->click();
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy")}));
 }
 
@@ -311,7 +215,7 @@ TEST_F(DataWindowTest, DeletingARowBeingEditedDropsItsChangesQuietly)
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
     EXPECT_EQ(set->state(), DataSetState::Browse);
     EXPECT_EQ(set->currentRow(), 2);
-    EXPECT_TRUE(DeletedRows::contains(DeletedRowKey(*set, QStringLiteral("ID"), 1)));
+    EXPECT_TRUE(set->deletedRows().contains(DeletedRowKey(*set, QStringLiteral("ID"), 1)));
 }
 
 TEST_F(DataWindowTest, TitleClicksSortAscDescAscAndPaintCyan)
@@ -319,18 +223,19 @@ TEST_F(DataWindowTest, TitleClicksSortAscDescAscAndPaintCyan)
     ExecSql(db.connection(), QStringLiteral("update ARTIST set NAME = 'Ann' where ID = '%1'").arg(ann));
     clickTitle(0);
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")}));
-    EXPECT_TRUE(artists->sort->asc);
+    EXPECT_TRUE(artists->sort().asc);
     EXPECT_EQ(grid->sortTag, set->fieldIndex(QStringLiteral("NAME")) + 1);
     clickTitle(0);
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Cy"), QStringLiteral("Bob"), QStringLiteral("Ann")}));
-    EXPECT_FALSE(artists->sort->asc);
+    EXPECT_FALSE(artists->sort().asc);
     clickTitle(0);
     EXPECT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")}));
-    EXPECT_EQ(set->sql(), QStringLiteral("select * from vw_ARTIST where MANDATOR_ID = '%1' order by NAME asc").arg(mandator));
+    EXPECT_EQ(set->sql(),
+              QStringLiteral("select * from vw_ARTIST where MANDATOR_ID = '%1' and IS_ARTIST = 1 order by NAME asc").arg(mandator));
 
     clickTitle(1);
-    EXPECT_TRUE(artists->sort->asc);
-    EXPECT_EQ(artists->sort->order, QStringLiteral("STATUS"));
+    EXPECT_TRUE(artists->sort().asc);
+    EXPECT_EQ(artists->sort().order, QStringLiteral("STATUS"));
     EXPECT_EQ(grid->sortedColumn(), 1);
     set->setCurrentRow(0);
     EXPECT_EQ(pixelOf(1, 1), QColor(0, 255, 255));  // sorted column
@@ -348,7 +253,7 @@ TEST_F(DataWindowTest, SearchBoxFiltersRemembersPerTabAndForwardsKeys)
 {
     db.addArtist(mandator, QStringLiteral("50% [off]"));
     db.addArtist(mandator, QStringLiteral("O'Hara \\ x_y"));
-    artists->refreshButton->click();
+    artists->refreshButton()->click();
     struct Case {
         QString text;
         QStringList names;
@@ -412,9 +317,9 @@ TEST_F(DataWindowTest, SearchBoxFiltersRemembersPerTabAndForwardsKeys)
 
 TEST_F(DataWindowTest, CsvButtonWritesTheGrid)
 {
-    const QString file = db.path(QStringLiteral("artists.csv"));
+    const QString file = db.file(QStringLiteral("artists.csv"));
     dialogs.fileNames = {file};
-    artists->csvButton->click();
+    artists->csvButton()->click();
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray("\xEF\xBB\xBF\"NAME\";\"STATUS\";\"UPLOADS_A\"\r\n"
@@ -422,7 +327,7 @@ TEST_F(DataWindowTest, CsvButtonWritesTheGrid)
     // Cancelling the dialog writes nothing.
     in.close();
     QFile::remove(file);
-    artists->csvButton->click();
+    artists->csvButton()->click();
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -474,14 +379,14 @@ TEST_F(DataWindowTest, ReadOnlyCellsOpenNoEditorAndF1ShowsHelp)
 TEST_F(DataWindowTest, AutoSizeKeepsWidthsWithinLimits)
 {
     ExecSql(db.connection(), QStringLiteral("update ARTIST set NAME = '%1' where ID = '%2'").arg(QString(50, u'W'), ann));
-    artists->refreshButton->click();
+    artists->refreshButton()->click();
     EXPECT_EQ(grid->columnWidth(0), 500);
     EXPECT_LT(grid->columnWidth(2), 120); // with rows the minimum does not apply
 
     const QString empty = db.addMandator(QStringLiteral("Empty"));
     auto* other = host.open(std::make_unique<TestMandatorWindow>(host, empty));
-    DataGrid* emptyGrid = other->page(QStringLiteral("Artists")).grid;
-    EXPECT_EQ(other->page(QStringLiteral("Artists")).statusText(), QStringLiteral("   "));
+    DataGrid* emptyGrid = other->panel(QStringLiteral("Artists")).grid();
+    EXPECT_EQ(other->panel(QStringLiteral("Artists")).statusText(), QStringLiteral("   "));
     for (int c = 0; c < 3; ++c)
         EXPECT_GE(emptyGrid->columnWidth(c), 120);
 }
@@ -490,7 +395,7 @@ TEST_F(DataWindowTest, NavigatorButtonsShowNoMissingGlyphs)
 {
     // A character the font lacks is drawn as an empty box: every button shows
     // either the style's icon or characters its font really has.
-    Navigator* nav = artists->navigator;
+    Navigator* nav = artists->navigator();
     for (NavButton which : {NavFirst, NavPrior, NavNext, NavLast, NavInsert, NavDelete, NavEdit, NavPost, NavCancel}) {
         QToolButton* button = nav->button(which);
         ASSERT_NE(button, nullptr);
@@ -504,15 +409,15 @@ TEST_F(DataWindowTest, NavigatorButtonsShowNoMissingGlyphs)
     }
     EXPECT_FALSE(nav->button(NavFirst)->icon().isNull());
     EXPECT_FALSE(nav->button(NavLast)->icon().isNull());
-    EXPECT_FALSE(artists->refreshButton->icon().isNull()); // the retry glyph
+    EXPECT_FALSE(artists->refreshButton()->icon().isNull()); // the retry glyph
 }
 
 TEST_F(DataWindowTest, NavigatorAndPageKeysMoveThroughTheRows)
 {
     for (int i = 0; i < 40; ++i)
         db.addArtist(mandator, QStringLiteral("Z%1").arg(i, 2, 10, QChar(u'0')));
-    artists->refreshButton->click();
-    Navigator* nav = artists->navigator;
+    artists->refreshButton()->click();
+    Navigator* nav = artists->navigator();
     EXPECT_FALSE(nav->button(NavPost)->isEnabled());
     nav->button(NavLast)->click();
     EXPECT_EQ(set->currentRow(), 42);
@@ -561,7 +466,7 @@ TEST(DataWindowLayout, GridsGoWhereTheWindowPutsThem)
     public:
         explicit SplitWindow(WindowHost& host)
             : DataWindow(host, QStringLiteral("CommissionForm"),
-                         WindowStyle{QColor(95, 158, 160), QColor(Qt::white), 0, QStringLiteral("Go back"), {}, true})
+                         WindowStyle{QColor(95, 158, 160), QColor(Qt::white), 0, QStringLiteral("Go back"), {}})
         {
         }
         QTabWidget* sub = nullptr;
@@ -595,7 +500,7 @@ TEST(DataWindowLayout, GridsGoWhereTheWindowPutsThem)
             quotes.columns = {QStringLiteral("NAME")};
             addGrid(quotes);
             loadGrids();
-            HideColumnsByPrefix(page(QStringLiteral("Events")).grid, QStringLiteral("__"));
+            HideColumnsByPrefix(panel(QStringLiteral("Events")).grid(), QStringLiteral("__"));
         }
     };
     auto* window = host.open(std::make_unique<SplitWindow>(host));
@@ -604,11 +509,11 @@ TEST(DataWindowLayout, GridsGoWhereTheWindowPutsThem)
     EXPECT_EQ(window->pageControl()->count(), 1);
     EXPECT_EQ(window->sub->count(), 1);
     EXPECT_EQ(window->sub->tabText(0), QStringLiteral("Quote"));
-    DataGrid* events = window->page(QStringLiteral("Events")).grid;
+    DataGrid* events = window->panel(QStringLiteral("Events")).grid();
     EXPECT_TRUE(events->isColumnHidden(0));
     EXPECT_FALSE(events->isColumnHidden(1));
-    EXPECT_EQ(window->page(QStringLiteral("Quotes")).dataSet->rowCount(), 1);
-    EXPECT_EQ(window->page(QStringLiteral("Events")).status, nullptr);
+    EXPECT_EQ(window->panel(QStringLiteral("Quotes")).dataSet()->rowCount(), 1);
+    EXPECT_EQ(window->panel(QStringLiteral("Events")).statusPanel(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == events; }, 1000));
 }
 
@@ -719,15 +624,15 @@ TEST_F(DataWindowTest, EditorsStopAtTheColumnsSize)
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
 
     // A pick list's editor stops there too.
-    GridPage& payments = window->page(QStringLiteral("Payment"));
-    window->pageControl()->setCurrentWidget(payments.tab);
-    const QModelIndex provider = payments.model->index(0, 4);
+    GridPanel& payments = window->panel(QStringLiteral("Payment"));
+    window->pageControl()->setCurrentWidget(&payments);
+    const QModelIndex provider = payments.model()->index(0, 4);
     const int limit = provider.data(DataSetModel::MaxLengthRole).toInt();
     ASSERT_GT(limit, 0);
-    payments.grid->setFocus();
-    payments.grid->setCurrentIndex(provider);
+    payments.grid()->setFocus();
+    payments.grid()->setCurrentIndex(provider);
     press(Qt::Key_F2);
-    auto* combo = payments.grid->findChild<QComboBox*>();
+    auto* combo = payments.grid()->findChild<QComboBox*>();
     ASSERT_NE(combo, nullptr);
     combo->lineEdit()->clear();
     type(QString(limit + 5, u'p'));
@@ -742,7 +647,7 @@ TEST_F(DataWindowTest, RefreshDropsTheEditOfARowDeletedElsewhere)
         SCOPED_TRACE(savedFirst ? "Down first" : "F5 at once");
         if (!savedFirst) {
             db.addArtist(mandator, QStringLiteral("Bob")); // the same grid as at the start
-            artists->refreshButton->click();
+            artists->refreshButton()->click();
             ASSERT_EQ(artistNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")}));
         }
         dialogs.errors.clear();

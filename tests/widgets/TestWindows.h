@@ -3,7 +3,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "common/Errors.h"
 #include "db/ConnHelper.h"
+#include "windows/ChangeNotifier.h"
 #include "windows/DataWindow.h"
 #include "windows/WindowHost.h"
 
@@ -19,6 +21,7 @@ public:
         area.show();
     }
 
+    ChangeNotifier notifier;
     QMdiArea area;
     QStringList opened;
     QStringList helps;
@@ -56,20 +59,29 @@ public:
         return windows;
     }
     QString connectionString() const override { return m_connectionString; }
+    ChangeNotifier& changeNotifier() override { return notifier; }
 
 private:
     QString m_connectionString;
 };
 
 // A mandator's window cut down to two grids: artists (editable, deletable,
-// opening) and payments (no inserts, a pick list, a local amount).
+// opening) and payments (no inserts, a pick list, a local amount). With
+// withClients a clients grid between them shares the artists' sort state.
+struct TestMandatorOptions {
+    bool withClients = false;
+    QString startTab; // chosen before the grids load; empty: the first
+};
+
 class TestMandatorWindow final : public DataWindow {
 public:
-    TestMandatorWindow(WindowHost& host, QString mandatorId)
+    using Options = TestMandatorOptions;
+
+    TestMandatorWindow(WindowHost& host, QString mandatorId, Options options = {})
         : DataWindow(host, QStringLiteral("MandatorForm"),
                      WindowStyle{QColor(222, 184, 135), QColor(), 100, QStringLiteral("Go back to Database"),
                                  QStringLiteral("HELP_MandatorWindow.md")}),
-          m_mandatorId(std::move(mandatorId))
+          m_mandatorId(std::move(mandatorId)), m_options(std::move(options))
     {
     }
 
@@ -84,28 +96,9 @@ public:
             connection(), QStringLiteral("select NAME from MANDATOR where ID = ") + SqlQuote(m_mandatorId))));
         readLocalCurrency();
 
-        GridDecl artists;
-        artists.name = QStringLiteral("Artists");
-        artists.caption = QStringLiteral("Artists");
-        artists.query.select = QStringLiteral("select * from vw_ARTIST ");
-        artists.query.parentWhere = [this] { return QStringLiteral("where MANDATOR_ID = '%1' ").arg(m_mandatorId); };
-        artists.query.defaultOrder = QStringLiteral("NAME");
-        artists.columns = {QStringLiteral("NAME"), QStringLiteral("STATUS"), QStringLiteral("UPLOADS_A")};
-        artists.deleteTable = QStringLiteral("ARTIST");
-        artists.openTable = QStringLiteral("ARTIST");
-        artists.mainField = QStringLiteral("NAME");
-        artists.newRecord = [this](DataSet& row) {
-            row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-            row.setValue(QStringLiteral("MANDATOR_ID"), m_mandatorId);
-            row.setValue(QStringLiteral("IS_ARTIST"), 1);
-        };
-        artists.beforePost = [](DataSet& row) {
-            const QString name = row.value(QStringLiteral("NAME")).toString().trimmed();
-            if (name.isEmpty())
-                throw Error(QStringLiteral("Please enter a name."));
-            row.setValue(QStringLiteral("NAME"), name);
-        };
-        addGrid(artists);
+        addGrid(people(QStringLiteral("Artists"), true));
+        if (m_options.withClients)
+            addGrid(people(QStringLiteral("Clients"), false));
 
         GridDecl payments;
         payments.name = QStringLiteral("Payment");
@@ -124,12 +117,45 @@ public:
         payments.startOnLastRow = true;
         addGrid(payments);
 
+        if (!m_options.startTab.isEmpty())
+            activatePage(m_options.startTab);
         loadGrids();
     }
 
 private:
+    GridDecl people(const QString& name, bool artists)
+    {
+        GridDecl grid;
+        grid.name = name;
+        grid.caption = name;
+        grid.sortStateName = QStringLiteral("ArtistClient");
+        grid.query.select = QStringLiteral("select * from vw_ARTIST ");
+        grid.query.parentWhere = [this] { return QStringLiteral("where MANDATOR_ID = '%1' ").arg(m_mandatorId); };
+        grid.query.afterSearch = artists ? QStringLiteral("and IS_ARTIST = 1 ") : QStringLiteral("and IS_ARTIST = 0 ");
+        grid.query.defaultOrder = QStringLiteral("NAME");
+        grid.columns = {QStringLiteral("NAME"), QStringLiteral("STATUS"), QStringLiteral("UPLOADS_A")};
+        grid.deleteTable = QStringLiteral("ARTIST");
+        grid.openTable = QStringLiteral("ARTIST");
+        grid.mainField = QStringLiteral("NAME");
+        // A new name shows in the payments at once.
+        grid.refreshAfterPost = {QStringLiteral("Payment")};
+        grid.newRecord = [this, artists](DataSet& row) {
+            row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
+            row.setValue(QStringLiteral("MANDATOR_ID"), m_mandatorId);
+            row.setValue(QStringLiteral("IS_ARTIST"), artists ? 1 : 0);
+        };
+        grid.beforePost = [](DataSet& row) {
+            const QString name = row.value(QStringLiteral("NAME")).toString().trimmed();
+            if (name.isEmpty())
+                throw Error(QStringLiteral("Please enter a name."));
+            row.setValue(QStringLiteral("NAME"), name);
+        };
+        return grid;
+    }
+
     static QString VariantText(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
     QString m_mandatorId;
+    Options m_options;
 };
 
 // Stands for any window that shows one artist, to see it closed by a delete.

@@ -1,7 +1,5 @@
 #include "windows/core/DataSet.h"
 
-#include <sqlite3.h>
-
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
@@ -14,9 +12,9 @@ namespace kestrum {
 
 namespace {
 
-FieldKind kindOfDeclaredType(const char* declared)
+FieldKind kindOfDeclaredType(const QString& declared)
 {
-    const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
+    const QString type = declared.toUpper();
     if (type.contains(u"INT"))
         return FieldKind::Integer;
     // Every REAL column of the schema holds money (at most four decimals).
@@ -116,12 +114,11 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
 {
     Statement statement(m_connection, sql);
     statement.bindAll(params);
-    sqlite3_stmt* stmt = statement.handle();
     const int columns = statement.columnCount();
     std::vector<FieldInfo> fields;
     if (describe) {
         QStringList tableColumns; // only needed when the engine lacks column metadata
-        const bool metadata = sqlite3_compileoption_used("ENABLE_COLUMN_METADATA") != 0;
+        const bool metadata = Statement::hasColumnMetadata();
         if (!metadata && !m_baseTable.isEmpty()) {
             const auto table = GetTable(m_connection, QStringLiteral("select name from pragma_table_info(%1)")
                                                           .arg(SqlQuote(m_baseTable)));
@@ -132,18 +129,17 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
             FieldInfo info;
             info.name = statement.columnName(c);
             if (metadata) {
-                const QString table = QString::fromUtf8(sqlite3_column_table_name(stmt, c));
-                const QString database = QString::fromUtf8(sqlite3_column_database_name(stmt, c));
-                if (!m_baseTable.isEmpty() && table.compare(m_baseTable, Qt::CaseInsensitive) == 0
-                    && database == u"main")
-                    info.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(stmt, c));
+                const Statement::Origin origin = statement.origin(c);
+                if (!m_baseTable.isEmpty() && origin.table.compare(m_baseTable, Qt::CaseInsensitive) == 0
+                    && origin.database == u"main")
+                    info.baseColumn = origin.column;
             } else {
                 for (const QString& column : tableColumns) {
                     if (column.compare(info.name, Qt::CaseInsensitive) == 0)
                         info.baseColumn = column;
                 }
             }
-            info.kind = kindOfDeclaredType(sqlite3_column_decltype(stmt, c));
+            info.kind = kindOfDeclaredType(statement.declaredType(c));
             fields.push_back(info);
         }
     }
@@ -159,7 +155,7 @@ std::vector<QVariantList> DataSet::runQuery(const QString& sql, const QVariantLi
         for (int c = 0; c < columns; ++c) {
             FieldInfo& info = fields[size_t(c)];
             // A computed column has no declared type: judge by its values.
-            if (sqlite3_column_decltype(stmt, c) == nullptr) {
+            if (statement.declaredType(c).isNull()) {
                 for (const QVariantList& row : rows) {
                     const QVariant& v = row.at(c);
                     if (v.isNull())
@@ -489,16 +485,6 @@ void DataSet::post()
         afterPost(*this);
 }
 
-QVariant DataSet::keyValue(int row) const
-{
-    for (int c = 0; c < m_queryFieldCount; ++c) {
-        if (m_fields[size_t(c)].baseColumn.compare(m_keyColumn, Qt::CaseInsensitive) == 0)
-            return m_rows[size_t(row)].at(c);
-    }
-    throw Error(QStringLiteral("%1: the query has no key column %2, so the row cannot be saved.")
-                    .arg(name(), m_keyColumn));
-}
-
 void DataSet::writeRow()
 {
     if (m_baseTable.isEmpty())
@@ -542,7 +528,7 @@ void DataSet::writeRow()
         values.append(originalKey);
         update.bindAll(values);
         update.step();
-        if (sqlite3_changes(m_connection.handle()) == 0) {
+        if (m_connection.changes() == 0) {
             m_rowNotFound = true;
             throw RowNotFoundError(QStringLiteral("The row cannot be found any more; another window may have "
                                                   "deleted it. Refresh the grid and try again."));
@@ -606,10 +592,9 @@ void DataSet::deleteRow()
         cancel();
         return;
     }
-    // The hook deletes and ends in a silent abort; without one the delete is refused.
-    if (!beforeDelete)
-        throw SilentAbort();
-    beforeDelete(*this);
+    // The window's hook does the delete; without one nothing is deleted.
+    if (beforeDelete)
+        beforeDelete(*this);
 }
 
 void DataSet::setFieldByUser(int field, const QVariant& value)

@@ -11,6 +11,7 @@
 
 #include "common/EditableRow.h"
 #include "common/Errors.h"
+#include "windows/core/DeletedRows.h"
 #include "windows/core/FieldValue.h"
 
 namespace kestrum {
@@ -41,8 +42,9 @@ public:
 // are written. After a post the one changed row is read again so that the
 // columns the view computes show their new values.
 //
-// The data set never deletes a row itself: Delete runs the BeforeDelete hook,
-// which does the work and ends with a silent abort (see DeleteRowCascade).
+// The data set never removes a row itself: Delete runs the BeforeDelete hook,
+// in which the window deletes (see DeleteRowCascade); a deleted row stays,
+// marked in deletedRows(), until the next requery.
 class DataSet : public QObject, public EditableRow {
     Q_OBJECT
 public:
@@ -76,8 +78,9 @@ public:
     // stops the action and keeps the state, a SilentAbort stops it quietly.
     Hook beforeEdit, beforeInsert, newRecord, beforePost, afterPost, beforeDelete, beforeScroll, afterScroll;
 
-    // Free for the window's own use (for instance "the system writes this row").
-    int tag = 0;
+    // Rows deleted through this data set (painted struck out, never edited).
+    DeletedRows& deletedRows() { return m_deletedRows; }
+    const DeletedRows& deletedRows() const { return m_deletedRows; }
 
     void open();
     void close(); // drops a pending edit
@@ -158,7 +161,6 @@ private:
     void setState(DataSetState state);
     void moveTo(int row);
     void moveCursor(int row, bool leavesRow);
-    QVariant keyValue(int row) const;
     int requireField(const QString& field) const;
 
     Connection& m_connection;
@@ -184,6 +186,7 @@ private:
     QString m_limitsTable;      // base table whose length checks m_textLimits holds
     QMap<QString, int> m_textLimits;
     bool m_reshaping = false;
+    DeletedRows m_deletedRows;
 };
 
 } // namespace kestrum

@@ -52,6 +52,13 @@ void DataSetModel::markRowChanged()
         emit headerDataChanged(Qt::Vertical, m_markedRow, m_markedRow);
 }
 
+void DataSetModel::setColumns(QList<GridColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
 int DataSetModel::fieldOfColumn(int column) const
 {
     if (column < 0 || column >= m_columns.size())
@@ -105,7 +112,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return int((isNumericKind(kind) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case ReadOnlyRole:
-        return columnDef.readOnly || field < 0 || m_dataSet->field(field).readOnly;
+        return columnDef.readOnly || field < 0 || m_dataSet->field(field).readOnly
+               || (m_cellRule && !m_cellRule(*m_dataSet, index.row(), columnDef.field));
     case FieldKindRole:
         return int(kind);
     case PickListRole:

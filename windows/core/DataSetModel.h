@@ -35,6 +35,10 @@ public:
     DataSet* dataSet() const { return m_dataSet; }
     const QList<GridColumn>& columns() const { return m_columns; }
     GridColumn& column(int index) { return m_columns[index]; }
+    // Columns known only once the query ran (a view chosen at run time).
+    void setColumns(QList<GridColumn> columns);
+    // A cell the rule refuses is read-only.
+    void setCellRule(CellRule rule) { m_cellRule = std::move(rule); }
     int fieldOfColumn(int column) const; // -1 when the field is missing
     FieldKind kindOfColumn(int column) const;
 
@@ -56,6 +60,7 @@ private:
     DataSet* m_dataSet;
     QList<GridColumn> m_columns;
     int m_markedRow = -1;
+    CellRule m_cellRule;
 };
 
 } // namespace kestrum

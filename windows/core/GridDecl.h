@@ -32,6 +32,10 @@ struct GridColumn {
     QString caption() const { return title.isEmpty() ? field : title; }
 };
 
+// Whether a cell of a row may be edited, beyond the read-only fields (a
+// window's per-row or per-cell rule).
+using CellRule = std::function<bool(const DataSet& dataSet, int row, const QString& field)>;
+
 // Sort state of a grid: whether its SQL was built once, the column to order
 // by (empty for the composite default order) and the direction.
 struct SortState {

@@ -1,11 +1,8 @@
 #include "windows/core/RowOps.h"
 
-#include <mutex>
-
-#include <QSet>
-
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
+#include "db/Connection.h"
 #include "windows/core/DataSet.h"
 
 namespace kestrum {
@@ -35,17 +32,6 @@ QString keyText(const DataSet& dataSet, const QString& keyFieldName)
     return keyText(dataSet, keyFieldName, dataSet.currentRow());
 }
 
-struct Registry {
-    std::mutex mutex;
-    QSet<QString> keys; // folded to lower case: looked up without regard to case
-};
-
-Registry& registry()
-{
-    static Registry instance;
-    return instance;
-}
-
 } // namespace
 
 void RequeryKeepPosition(DataSet& dataSet, const QString& keyFieldName)
@@ -62,20 +48,6 @@ void RequeryKeepPosition(DataSet& dataSet, const QString& keyFieldName)
         dataSet.locate(keyFieldName, key);
 }
 
-void DeletedRows::add(const QString& key)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.keys.insert(key.toLower());
-}
-
-bool DeletedRows::contains(const QString& key)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return r.keys.contains(key.toLower());
-}
-
 QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName)
 {
     return dataSet.ownerName() + u'.' + dataSet.name() + u':' + keyFieldName + u':'
@@ -90,7 +62,7 @@ QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName, int r
 
 void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName)
 {
-    if (DeletedRows::contains(DeletedRowKey(dataSet, keyFieldName)))
+    if (dataSet.deletedRows().contains(DeletedRowKey(dataSet, keyFieldName)))
         throw SilentAbort();
 }
 
@@ -127,22 +99,33 @@ QList<AffectedWindows> AffectedWindowsOfDelete(Connection& connection, const QSt
     return {};
 }
 
-void DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QString& tableName,
+bool DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QString& tableName,
                       const QString& tableKeyColumn, const DeleteCallbacks& callbacks)
 {
+    if (dataSet.currentRow() < 0)
+        return false;
     const QString key = DeletedRowKey(dataSet, keyFieldName);
-    if (DeletedRows::contains(key) || dataSet.currentRow() < 0)
-        throw SilentAbort();
+    if (dataSet.deletedRows().contains(key))
+        return false;
     if (!callbacks.confirm || !callbacks.confirm())
-        throw SilentAbort();
+        return false;
 
     const QString id = keyText(dataSet, keyFieldName);
+    Connection& connection = dataSet.connection();
+    QList<AffectedWindows> affected;
+    {
+        Transaction transaction(connection);
+        if (callbacks.dependents)
+            affected = callbacks.dependents(id);
+        Statement remove(connection, QStringLiteral("delete from %1 where %2 = ?")
+                                         .arg(SqlObjectName(tableName, QStringLiteral("dbo")), SqlBracket(tableKeyColumn)));
+        remove.bind(1, id);
+        remove.step();
+        transaction.commit();
+    }
     if (callbacks.closeWindows)
-        callbacks.closeWindows(AffectedWindowsOfDelete(dataSet.connection(), tableName, id));
-    ExecSql(dataSet.connection(), QStringLiteral("delete from ") + SqlObjectName(tableName, QStringLiteral("dbo"))
-                                      + QStringLiteral(" where ") + SqlBracket(tableKeyColumn)
-                                      + QStringLiteral(" = ") + SqlQuote(id));
-    DeletedRows::add(key);
+        callbacks.closeWindows(affected);
+    dataSet.deletedRows().add(key);
     // Unsaved changes of the row are gone with it; saving them on the way to
     // the next row could only fail.
     if (dataSet.state() == DataSetState::Edit)
@@ -151,7 +134,7 @@ void DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QStri
         dataSet.prior();
     else
         dataSet.next();
-    throw SilentAbort();
+    return true;
 }
 
 } // namespace kestrum

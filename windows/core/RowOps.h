@@ -17,18 +17,10 @@ QString RowCountText(const DataSet& dataSet);
 // Requeries and returns to the row with the same key, also when the requery failed.
 void RequeryKeepPosition(DataSet& dataSet, const QString& keyFieldName);
 
-// Process-wide registry of rows deleted in a grid but still shown struck out
-// until the next requery. Looked up without regard to case; never pruned.
-class DeletedRows {
-public:
-    static void add(const QString& key);
-    static bool contains(const QString& key);
-};
-
 // "<window>.<data set>:<key field>:<key value>".
 QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName);
 QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName, int row); // of any row
-// Silent abort when the current row was deleted (a deleted row is never edited).
+// Silent abort when the current row is marked deleted in its data set (a deleted row is never edited).
 void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName);
 
 // Record windows that show data a delete removes: per kind ("MANDATOR",
@@ -41,15 +33,20 @@ QList<AffectedWindows> AffectedWindowsOfDelete(Connection& connection, const QSt
                                                const QString& id);
 
 struct DeleteCallbacks {
-    std::function<bool()> confirm;                                  // true only for "Yes"
-    std::function<void(const QList<AffectedWindows>&)> closeWindows; // before the row goes
+    std::function<bool()> confirm; // true only for "Yes"
+    // Inside the delete's transaction, before the row goes: the windows that
+    // show what the delete takes with it.
+    std::function<QList<AffectedWindows>(const QString& id)> dependents;
+    std::function<void(const QList<AffectedWindows>&)> closeWindows; // once the delete is committed
 };
 
-// The confirmed cascading delete run by every BeforeDelete hook: asks, closes
-// the windows that would show deleted data, deletes the row (the schema's
-// cascading keys remove the rest), marks it deleted, moves the cursor on and
-// always ends with SilentAbort so the data set does not delete the row itself.
-[[noreturn]] void DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QString& tableName,
-                                   const QString& tableKeyColumn, const DeleteCallbacks& callbacks);
+// The confirmed cascading delete of the current row: asks, deletes the row in
+// one transaction (the schema's cascading keys remove the rest), closes the
+// windows that showed deleted data, marks the row deleted in its data set and
+// moves the cursor on. The row stays in the grid, struck out, until the next
+// requery. False when nothing was deleted (a row already marked, no row, any
+// answer but Yes); a failing delete throws and changes nothing.
+bool DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QString& tableName,
+                      const QString& tableKeyColumn, const DeleteCallbacks& callbacks);
 
 } // namespace kestrum
