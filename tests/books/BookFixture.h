@@ -10,15 +10,9 @@ namespace kestrum::test {
 
 // A small book on a database built by the installer: rows are added with
 // the few columns the tests care about, every value bound.
-class Book : public test::TestDatabase {
+class Book : public TestDatabase {
 public:
-    QString add(const QString& sql, QVariantList values)
-    {
-        const QString id = GuidToSql(NewSequentialGuid(connection()));
-        values.prepend(id);
-        ExecSql(connection(), sql, values);
-        return id;
-    }
+    QString add(const QString& sql, const QVariantList& values) { return insert(sql, values); }
     QString mandator(const QString& name)
     {
         return add(QStringLiteral("insert into MANDATOR (ID, NAME) values (?, ?)"), {name});

@@ -61,36 +61,34 @@ public:
     // Sets a CONFIG value whether or not the key exists.
     void setConfig(const QString& name, const QString& value)
     {
-        ExecSql(m_connection, QStringLiteral("insert into CONFIG (NAME, VALUE) values (%1, %2) "
-                                             "on conflict (NAME) do update set VALUE = excluded.VALUE")
-                                  .arg(SqlQuote(name), SqlQuote(value)));
+        ExecSql(m_connection, QStringLiteral("insert into CONFIG (NAME, VALUE) values (?, ?) "
+                                             "on conflict (NAME) do update set VALUE = excluded.VALUE"),
+                {name, value});
     }
     QString addMandator(const QString& name)
     {
-        const QString id = newId();
-        ExecSql(m_connection, QStringLiteral("insert into MANDATOR (ID, NAME) values (%1, %2)")
-                                  .arg(SqlQuote(id), SqlQuote(name)));
-        return id;
+        return insert(QStringLiteral("insert into MANDATOR (ID, NAME) values (?, ?)"), {name});
     }
     QString addArtist(const QString& mandatorId, const QString& name, bool isArtist = true)
     {
-        const QString id = newId();
-        ExecSql(m_connection, QStringLiteral("insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (%1, %2, %3, %4)")
-                                  .arg(SqlQuote(id), SqlQuote(mandatorId), SqlQuote(name),
-                                       isArtist ? QStringLiteral("1") : QStringLiteral("0")));
-        return id;
+        return insert(QStringLiteral("insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, ?, ?)"),
+                      {mandatorId, name, isArtist ? 1 : 0});
     }
     QString addCommission(const QString& artistId, const QString& name)
     {
-        const QString id = newId();
-        ExecSql(m_connection, QStringLiteral("insert into COMMISSION (ID, ARTIST_ID, NAME) values (%1, %2, %3)")
-                                  .arg(SqlQuote(id), SqlQuote(artistId), SqlQuote(name)));
+        return insert(QStringLiteral("insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"), {artistId, name});
+    }
+
+    // Inserts a row whose first value is a new ID, which it returns.
+    QString insert(const QString& sql, QVariantList values)
+    {
+        const QString id = GuidToSql(NewSequentialGuid(m_connection));
+        values.prepend(id);
+        ExecSql(m_connection, sql, values);
         return id;
     }
 
 private:
-    QString newId() { return GuidToSql(NewSequentialGuid(m_connection)); }
-
     Connection m_connection;
 };
 
