@@ -12,14 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "db/ConnHelper.h"
+#include "books/BookConfig.h"
+#include "books/DeleteCascade.h"
 #include "windows/ChangeNotifier.h"
 #include "windows/DataGrid.h"
 #include "windows/Dialogs.h"
 #include "windows/Guard.h"
 #include "windows/WaitCursor.h"
 #include "windows/WindowHost.h"
-#include "windows/core/SearchFilter.h"
 
 namespace kestrum {
 
@@ -179,15 +179,7 @@ void DataWindow::setCaption(const QString& caption)
 
 void DataWindow::readLocalCurrency()
 {
-    const QVariant value = GetScalar(m_connection, QStringLiteral("select VALUE from CONFIG where NAME = 'LOCAL_CURRENCY';"));
-    m_localCurrency = value.isNull() ? QString() : value.toString();
-}
-
-QStringList DataWindow::configPickList(const QString& name)
-{
-    const QVariant value =
-        GetScalar(m_connection, QStringLiteral("select VALUE from CONFIG where NAME = %1").arg(SqlQuote(name)));
-    return value.isNull() ? QStringList() : SplitDelimited(value.toString(), u';', true);
+    m_localCurrency = ReadLocalCurrency(m_connection);
 }
 
 GridPanel& DataWindow::addGrid(GridDecl decl)
@@ -409,10 +401,11 @@ bool DataWindow::deleteRowCascade(GridPanel& panel, const QString& tableName, co
 {
     DeleteCallbacks callbacks;
     callbacks.confirm = [this] { return Dialogs::instance().question(this, kDeleteQuestion, true) == Answer::Yes; };
-    callbacks.dependents = [this, &tableName](const QString& id) {
-        return AffectedWindowsOfDelete(m_connection, tableName, id);
+    const std::optional<RecordKind> kind = RecordKindOfTable(tableName);
+    callbacks.dependents = [this, kind](const QString& id) {
+        return kind ? WindowsClosedByDelete(m_connection, *kind, id) : QList<WindowToClose>();
     };
-    callbacks.closeWindows = [this](const QList<AffectedWindows>& affected) { closeWindowsShowing(affected); };
+    callbacks.closeWindows = [this](const QList<WindowToClose>& affected) { closeWindowsShowing(affected); };
     panel.grid()->commitEditor();
     const bool deleted = DeleteRowCascade(*panel.dataSet(), panel.decl().keyField, tableName,
                                           tableKeyColumn.isEmpty() ? panel.decl().keyColumn : tableKeyColumn,
@@ -424,18 +417,18 @@ bool DataWindow::deleteRowCascade(GridPanel& panel, const QString& tableName, co
     return deleted;
 }
 
-void DataWindow::closeWindowsShowing(const QList<AffectedWindows>& affected)
+void DataWindow::closeWindowsShowing(const QList<WindowToClose>& affected)
 {
+    // Released without their close query: their unsaved edits go with the rows.
     const QList<DataWindow*> windows = m_host.dataWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         DataWindow* window = *it;
-        bool shows = false;
-        for (const AffectedWindows& group : affected) {
-            for (const QString& id : group.ids)
-                shows = shows || window->showsRecord(group.kind, id);
+        for (const WindowToClose& shown : affected) {
+            if (window->showsRecord(WindowKindName(shown.window), shown.id)) {
+                window->releaseWithoutCloseQuery();
+                break;
+            }
         }
-        if (shows)
-            window->releaseWithoutCloseQuery();
     }
 }
 

@@ -59,8 +59,6 @@ public:
     void setCaption(const QString& caption); // window title and TitlePanel
     QString localCurrency() const { return m_localCurrency; }
     void readLocalCurrency();
-    // The suggestions stored in a CONFIG value, split at ';' (strict).
-    QStringList configPickList(const QString& name);
 
     // Declares a grid; the panel is built at once and loads when first shown.
     GridPanel& addGrid(GridDecl decl);
@@ -116,7 +114,7 @@ private:
     void onActivated();
     void onRowsChanged(GridPanel* panel, const QString& table);
     void onChangedElsewhere(QObject* source, const QString& table);
-    void closeWindowsShowing(const QList<AffectedWindows>& affected);
+    void closeWindowsShowing(const QList<WindowToClose>& affected);
     void watchPageControl(QTabWidget* tabs);
 
     WindowHost& m_host;

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "books/BookConfig.h"
 #include "windows/DataGrid.h"
 #include "windows/DataWindow.h"
 #include "windows/Dialogs.h"
@@ -216,13 +217,13 @@ void GridPanel::load()
     WaitCursor wait;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         GridColumn& column = m_model->column(c);
-        if (!column.pickListConfig.isEmpty()) {
-            column.pickList = m_window.configPickList(column.pickListConfig);
-            column.dropDownRows = 15;
+        if (column.pickListConfig) {
+            column.pickList = ReadPickList(m_window.connection(), *column.pickListConfig);
+            column.dropDownRows = kPickListDropDownRows;
         }
         if (column.localAmount) {
-            column.displayFormat = (QStringLiteral("#,##0.00 ") + m_window.localCurrency()).trimmed();
-            column.editFormat = QStringLiteral("#,##0.00");
+            column.displayFormat = LocalAmountDisplayFormat(m_window.localCurrency());
+            column.editFormat = LocalAmountEditFormat();
         }
     }
     m_grid->commitEditor();

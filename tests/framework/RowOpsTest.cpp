@@ -63,7 +63,7 @@ TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
     Mandators grid(db);
     grid.set.open();
     int asked = 0;
-    QList<AffectedWindows> closed;
+    QList<WindowToClose> closed;
     QString dependentsOf;
     bool answer = false;
     DeleteCallbacks callbacks;
@@ -75,9 +75,9 @@ TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
         dependentsOf = id;
         // Read inside the delete's transaction, before the row goes.
         EXPECT_TRUE(db.connection().inTransaction());
-        return AffectedWindowsOfDelete(db.connection(), QStringLiteral("MANDATOR"), id);
+        return WindowsClosedByDelete(db.connection(), RecordKind::Mandator, id);
     };
-    callbacks.closeWindows = [&](const QList<AffectedWindows>& windows) {
+    callbacks.closeWindows = [&](const QList<WindowToClose>& windows) {
         // Only once the delete is committed.
         EXPECT_FALSE(db.connection().inTransaction());
         EXPECT_EQ(db.scalar(u"select count(*) from MANDATOR where ID = '%1'"_qs.arg(books)).toInt(), 0);
@@ -104,12 +104,10 @@ TEST(DeleteRowCascade, AsksDeletesWithDependentsAndStrikesOut)
     EXPECT_EQ(grid.set.currentRow(), 1); // on to the next row
     const QString key = QStringLiteral("DatabaseForm.ttMandator:ID:") + books;
     EXPECT_TRUE(grid.set.deletedRows().contains(key.toUpper())); // without regard to case
-    ASSERT_EQ(closed.size(), 4);
-    EXPECT_EQ(closed[0].kind, QStringLiteral("MANDATOR"));
-    EXPECT_EQ(closed[0].ids, QStringList{books});
-    EXPECT_EQ(closed[1].ids, QStringList{ann});
-    EXPECT_EQ(closed[2].ids, QStringList{work});
-    EXPECT_EQ(closed[3].kind, QStringLiteral("STATISTICS"));
+    EXPECT_EQ(closed, (QList<WindowToClose>{{WindowKind::Mandator, books},
+                                            {WindowKind::Artist, ann},
+                                            {WindowKind::Commission, work},
+                                            {WindowKind::Statistics, books}}));
 
     // A struck-out row is neither asked about again nor edited.
     grid.set.first();
@@ -142,7 +140,7 @@ TEST(DeleteRowCascade, AFailingDeleteLeavesEveryRowAndNoMark)
     bool closedWindows = false;
     DeleteCallbacks callbacks;
     callbacks.confirm = [] { return true; };
-    callbacks.closeWindows = [&](const QList<AffectedWindows>&) { closedWindows = true; };
+    callbacks.closeWindows = [&](const QList<WindowToClose>&) { closedWindows = true; };
     EXPECT_THROW(DeleteRowCascade(grid.set, QStringLiteral("ID"), QStringLiteral("MANDATOR"), QStringLiteral("ID"), callbacks),
                  DatabaseError);
     EXPECT_FALSE(closedWindows);
@@ -152,22 +150,6 @@ TEST(DeleteRowCascade, AFailingDeleteLeavesEveryRowAndNoMark)
     EXPECT_EQ(db.scalar(u"select count(*) from COMMISSION"_qs).toInt(), 1);
     EXPECT_TRUE(grid.set.deletedRows().isEmpty());
     EXPECT_EQ(grid.set.currentRow(), 0);
-}
-
-TEST(AffectedWindowsOfDelete, ArtistClosesItsCommissions)
-{
-    test::TestDatabase db;
-    const QString m = db.addMandator(QStringLiteral("M"));
-    const QString a = db.addArtist(m, QStringLiteral("A"));
-    const QString c1 = db.addCommission(a, QStringLiteral("one"));
-    const QString c2 = db.addCommission(a, QStringLiteral("two"));
-    const auto windows = AffectedWindowsOfDelete(db.connection(), QStringLiteral("ARTIST"), a);
-    ASSERT_EQ(windows.size(), 2);
-    EXPECT_EQ(windows[0].ids, QStringList{a});
-    QStringList commissions = windows[1].ids;
-    commissions.sort();
-    EXPECT_EQ(commissions, (QStringList{c1, c2}));
-    EXPECT_TRUE(AffectedWindowsOfDelete(db.connection(), QStringLiteral("PAYMENT"), a).isEmpty());
 }
 
 TEST(ExportGridToCsv, WritesTheExactBytes)

@@ -110,7 +110,7 @@ public:
                             QStringLiteral("AMOUNT_LOCAL"), QStringLiteral("PAYPROV")};
         payments.columns[0].kind = FieldKind::Date;
         payments.columns[3].localAmount = true;
-        payments.columns[4].pickListConfig = QStringLiteral("PICKLIST_PAYPROVIDER");
+        payments.columns[4].pickListConfig = PickList::PayProvider;
         payments.refuseInsert = true;
         payments.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavDelete | NavEdit | NavPost | NavCancel;
         payments.deleteTable = QStringLiteral("PAYMENT");

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "books/BookConfig.h"
 #include "windows/core/FieldValue.h"
 
 namespace kestrum {
@@ -21,7 +23,7 @@ struct GridColumn {
     bool readOnly = false;
     FieldKind kind = FieldKind::Auto;
     QStringList pickList;        // fixed suggestions for the editor
-    QString pickListConfig;      // CONFIG name whose VALUE (split at ';') gives the suggestions
+    std::optional<PickList> pickListConfig; // suggestions stored in the settings, read at load
     int dropDownRows = 7;
     QString displayFormat;       // "#,##0.00 EUR"
     QString editFormat;          // "#,##0.00"

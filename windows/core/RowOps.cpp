@@ -66,39 +66,6 @@ void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName)
         throw SilentAbort();
 }
 
-QList<AffectedWindows> AffectedWindowsOfDelete(Connection& connection, const QString& tableName,
-                                               const QString& id)
-{
-    const auto idsOf = [&](const QString& sql) {
-        QStringList ids;
-        const auto table = GetTable(connection, sql);
-        for (int row = 0; row < table->rowCount(); ++row)
-            ids.append(table->value(row, 0).toString());
-        return ids;
-    };
-    const QString quoted = SqlQuote(id);
-    if (tableName == u"MANDATOR") {
-        return {
-            {QStringLiteral("MANDATOR"), {id}},
-            {QStringLiteral("ARTIST"), idsOf(QStringLiteral("select ID from ARTIST where MANDATOR_ID = ") + quoted)},
-            {QStringLiteral("COMMISSION"),
-             idsOf(QStringLiteral("select COMMISSION.ID from COMMISSION left join ARTIST on ARTIST.ID = "
-                                  "COMMISSION.ARTIST_ID where ARTIST.MANDATOR_ID = ")
-                   + quoted)},
-            {QStringLiteral("STATISTICS"), {id}},
-        };
-    }
-    if (tableName == u"ARTIST") {
-        return {
-            {QStringLiteral("ARTIST"), {id}},
-            {QStringLiteral("COMMISSION"), idsOf(QStringLiteral("select ID from COMMISSION where ARTIST_ID = ") + quoted)},
-        };
-    }
-    if (tableName == u"COMMISSION")
-        return {{QStringLiteral("COMMISSION"), {id}}};
-    return {};
-}
-
 bool DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QString& tableName,
                       const QString& tableKeyColumn, const DeleteCallbacks& callbacks)
 {
@@ -112,7 +79,7 @@ bool DeleteRowCascade(DataSet& dataSet, const QString& keyFieldName, const QStri
 
     const QString id = keyText(dataSet, keyFieldName);
     Connection& connection = dataSet.connection();
-    QList<AffectedWindows> affected;
+    QList<WindowToClose> affected;
     {
         Transaction transaction(connection);
         if (callbacks.dependents)

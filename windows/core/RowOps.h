@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "books/DeleteCascade.h"
+
 namespace kestrum {
 
 class Connection;
@@ -23,21 +25,12 @@ QString DeletedRowKey(const DataSet& dataSet, const QString& keyFieldName, int r
 // Silent abort when the current row is marked deleted in its data set (a deleted row is never edited).
 void CheckRowNotDeleted(const DataSet& dataSet, const QString& keyFieldName);
 
-// Record windows that show data a delete removes: per kind ("MANDATOR",
-// "ARTIST", "COMMISSION", and "STATISTICS" for statistics of a mandator) the IDs.
-struct AffectedWindows {
-    QString kind;
-    QStringList ids;
-};
-QList<AffectedWindows> AffectedWindowsOfDelete(Connection& connection, const QString& tableName,
-                                               const QString& id);
-
 struct DeleteCallbacks {
     std::function<bool()> confirm; // true only for "Yes"
     // Inside the delete's transaction, before the row goes: the windows that
     // show what the delete takes with it.
-    std::function<QList<AffectedWindows>(const QString& id)> dependents;
-    std::function<void(const QList<AffectedWindows>&)> closeWindows; // once the delete is committed
+    std::function<QList<WindowToClose>(const QString& id)> dependents;
+    std::function<void(const QList<WindowToClose>&)> closeWindows; // once the delete is committed
 };
 
 // The confirmed cascading delete of the current row: asks, deletes the row in
