@@ -16,7 +16,7 @@
 #include "tests/plugins/FakePluginUi.h"
 #include "tests/plugins/TestPluginIds.h"
 #include "tests/plugins/TestPlugins.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TempHome.h"
 
 using namespace kestrum;
 using namespace kestrum::test;
@@ -26,7 +26,7 @@ namespace {
 
 class PluginHost : public ::testing::Test {
 protected:
-    fixture::TestDatabase db;
+    test::TestDatabase db;
     FakePluginUi ui;
     ProgramFolder folder;
     QUuid mandator = QUuid::fromString(db.addMandator(QStringLiteral("Mandy")));
