@@ -82,6 +82,7 @@ MainForm::MainForm(QWidget* parent)
 
     buildMenu();
     userDirectoryForStart();
+    registerBuiltInRecordWindows();
 
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setSingleShot(true);
@@ -118,8 +119,10 @@ DataWindow* MainForm::OpenDbObject(const QString& tableName, const QUuid& id)
         }
     }
     const RecordWindowFactory* factory = recordWindowFactory(tableName);
-    if (!factory)
-        return nullptr; // that record window is not part of this build yet
+    if (!factory) {
+        Dialogs::instance().information(this, RecordWindowMissingText(tableName));
+        return nullptr;
+    }
     return startDataWindow((*factory)(*this, id));
 }
 

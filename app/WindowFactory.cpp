@@ -30,6 +30,16 @@ void registerRecordWindow(const QString& tableName, RecordWindowFactory factory)
         factories().erase(tableName);
 }
 
+QString RecordWindowMissingText(const QString& tableName)
+{
+    const QString window = tableName == u"ARTIST"       ? QStringLiteral("Artist/Client")
+                           : tableName == u"COMMISSION" ? QStringLiteral("Commission")
+                           : tableName == u"MANDATOR"   ? QStringLiteral("Mandator")
+                                                        : tableName;
+    return QStringLiteral("The %1 window is not part of this version yet, so this record cannot be opened.")
+        .arg(window);
+}
+
 const QStringList& recordWindowKinds()
 {
     static const QStringList kinds = {QStringLiteral("ARTIST"), QStringLiteral("COMMISSION"),

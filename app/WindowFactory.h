@@ -21,6 +21,13 @@ using RecordWindowFactory = std::function<DataWindow*(WindowHost& host, const QU
 const RecordWindowFactory* recordWindowFactory(const QString& tableName);
 void registerRecordWindow(const QString& tableName, RecordWindowFactory factory);
 
+// Registers the record windows this build has; the main window calls it
+// when it is created.
+void registerBuiltInRecordWindows();
+
+// What opening a record says while its kind has no window in this build.
+QString RecordWindowMissingText(const QString& tableName);
+
 // The record kinds FindForm looks through, in its order.
 const QStringList& recordWindowKinds();
 

@@ -1,0 +1,16 @@
+#include "app/WindowFactory.h"
+
+#include "windows/MandatorForm.h"
+
+namespace kestrum {
+
+void registerBuiltInRecordWindows()
+{
+    registerRecordWindow(QStringLiteral("MANDATOR"), [](WindowHost& host, const QUuid& id) -> DataWindow* {
+        auto* window = new TMandatorForm(host);
+        window->MandatorId = id;
+        return window;
+    });
+}
+
+} // namespace kestrum

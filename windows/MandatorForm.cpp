@@ -1,0 +1,300 @@
+#include "windows/MandatorForm.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "books/BookConfig.h"
+#include "books/DisplayTexts.h"
+#include "books/GridOrders.h"
+#include "books/LocalAmountNote.h"
+#include "books/MandatorStart.h"
+#include "books/RecordKind.h"
+#include "books/RowRules.h"
+#include "books/WindowTexts.h"
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "windows/DataGrid.h"
+#include "windows/Dialogs.h"
+#include "windows/PluginClient.h"
+#include "windows/WaitCursor.h"
+#include "windows/WindowHost.h"
+
+namespace kestrum {
+
+namespace {
+
+const QString kArtists = QStringLiteral("Artists");
+const QString kClients = QStringLiteral("Clients");
+const QString kCommissions = QStringLiteral("Commissions");
+const QString kPayment = QStringLiteral("Payment");
+const QString kStatistics = QStringLiteral("Statistics");
+
+WindowStyle mandatorStyle()
+{
+    WindowStyle style;
+    style.headColor = QColor(0xDE, 0xB8, 0x87); // burlywood; the title keeps the window text colour
+    style.searchDelayMs = 750;
+    style.goBackHint = QStringLiteral("Go back to Database");
+    style.helpFile = QStringLiteral("HELP_MandatorWindow.md");
+    return style;
+}
+
+GridColumn column(const char16_t* field, int width = 0, FieldKind kind = FieldKind::Auto)
+{
+    GridColumn c(field);
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+GridColumn readOnly(GridColumn c)
+{
+    c.readOnly = true;
+    return c;
+}
+
+void useOrder(GridQuery& query, const GridOrder& order)
+{
+    query.defaultOrder = order.defaultColumn;
+    query.orderClause = order.clause;
+}
+
+// A date of the artists' grid is shown as a day, without the time.
+QVariant dayOf(const QVariant& date)
+{
+    return date.isNull() ? QVariant() : QVariant(date.toString().left(10));
+}
+
+} // namespace
+
+TMandatorForm::TMandatorForm(WindowHost& host, QWidget* parent)
+    : DataWindow(host, QStringLiteral("MandatorForm"), mandatorStyle(), parent)
+{
+    declareArtistsOrClients(true);
+    declareArtistsOrClients(false);
+    declareCommissions();
+    declarePayments();
+    declareStatistics();
+}
+
+QString TMandatorForm::mandatorKey() const
+{
+    return GuidToSql(MandatorId);
+}
+
+QString TMandatorForm::mandatorWhere() const
+{
+    return QStringLiteral("where MANDATOR_ID = '") + mandatorKey() + QStringLiteral("' ");
+}
+
+bool TMandatorForm::showsRecord(const QString& kind, const QString& id) const
+{
+    return kind == WindowKindName(WindowKind::Mandator) && id.compare(mandatorKey(), Qt::CaseInsensitive) == 0;
+}
+
+void TMandatorForm::declareArtistsOrClients(bool isArtist)
+{
+    GridDecl grid;
+    grid.name = isArtist ? kArtists : kClients;
+    grid.caption = grid.name;
+    grid.openName = isArtist ? QStringLiteral("openArtist") : QStringLiteral("openClients");
+    grid.query.select = QStringLiteral("select * from vw_ARTIST ");
+    grid.query.parentWhere = [this] { return mandatorWhere(); };
+    grid.query.afterSearch = isArtist ? QStringLiteral("and IS_ARTIST = 1 ") : QStringLiteral("and IS_ARTIST = 0 ");
+    useOrder(grid.query, MandatorArtistClientOrder());
+    // Artists and clients sort alike: a title click on either sets the order
+    // the other takes at its next reload.
+    grid.sortStateName = QStringLiteral("ArtistClient");
+
+    GridColumn total = column(u"AMOUNT_TOTAL_LOCAL");
+    total.localAmount = true;
+    if (isArtist)
+        grid.columns = {column(u"NAME"),         column(u"STATUS"),      column(u"PAY_STATUS", 250),
+                        column(u"RUNNING"),      column(u"LAST_UPDATE"), column(u"FIRST_UPDATE"),
+                        column(u"UPLOAD_C"),     column(u"UPLOAD_A"),    total};
+    else
+        grid.columns = {column(u"NAME"),         column(u"STATUS", 130),  column(u"PAY_STATUS", 109),
+                        column(u"RUNNING"),      column(u"FIRST_UPDATE"), column(u"LAST_UPDATE"),
+                        column(u"UPLOAD_C"),     column(u"UPLOAD_A"),     total};
+    for (const QString& field : ArtistCalculatedFields()) {
+        const bool date = IsArtistDateField(field);
+        grid.calculatedFields.emplace_back(field, date ? FieldKind::Date : FieldKind::Text,
+                                           [field, date](const DataSet& rows, int row) {
+                                               const QVariant value = ArtistCalculatedValue(
+                                                   field, [&](const QString& name) { return rows.value(row, name); });
+                                               return date ? dayOf(value) : value;
+                                           });
+    }
+
+    grid.deleteTable = TableName(RecordKind::Artist);
+    grid.openTable = TableName(RecordKind::Artist);
+    grid.mainField = QStringLiteral("NAME");
+    grid.newRecord = [this, isArtist](DataSet& row) {
+        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
+        row.setValue(QStringLiteral("MANDATOR_ID"), mandatorKey());
+        row.setValue(QStringLiteral("IS_ARTIST"), isArtist ? 1 : 0);
+    };
+    grid.beforePost = [](DataSet& row) { TrimFields(row, {QStringLiteral("NAME")}); };
+    // Commissions and payments show the person's name; a delete takes theirs away.
+    grid.refreshAfterPost = {kCommissions, kPayment};
+    addGrid(std::move(grid));
+}
+
+void TMandatorForm::declareCommissions()
+{
+    GridDecl grid;
+    grid.name = kCommissions;
+    grid.caption = kCommissions;
+    grid.dataSetName = QStringLiteral("ttCommission");
+    grid.openName = QStringLiteral("openCommission");
+    grid.query.select = QStringLiteral("select * from vw_COMMISSION ");
+    grid.query.parentWhere = [this] { return mandatorWhere(); };
+    useOrder(grid.query, MandatorCommissionOrder());
+    GridColumn amount = column(u"AMOUNT_LOCAL");
+    amount.localAmount = true;
+    grid.columns = {column(u"PROJECT_NAME", 345), column(u"START_DATE", 90, FieldKind::Date),
+                    column(u"END_DATE", 80, FieldKind::Date), column(u"ART_STATUS"),
+                    column(u"PAY_STATUS", 120), column(u"UPLOAD_A"), column(u"UPLOAD_C"), amount};
+    for (GridColumn& c : grid.columns)
+        c = readOnly(c);
+    grid.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavDelete | NavPost | NavCancel;
+    grid.startOnLastRow = true;
+    grid.refuseInsert = true;
+    grid.insertKeyAppends = false;
+    grid.deleteTable = TableName(RecordKind::Commission);
+    grid.openTable = TableName(RecordKind::Commission);
+    grid.refreshAfterPost = {kArtists, kClients}; // counts and pay status of the person
+    addGrid(std::move(grid));
+}
+
+void TMandatorForm::declarePayments()
+{
+    GridDecl grid;
+    grid.name = kPayment;
+    grid.caption = QStringLiteral("Payments");
+    grid.query.select = QStringLiteral("select * from vw_PAYMENT ");
+    grid.query.parentWhere = [this] { return mandatorWhere(); };
+    useOrder(grid.query, MandatorPaymentOrder());
+    GridColumn amountLocal = column(u"AMOUNT_LOCAL");
+    amountLocal.localAmount = true;
+    GridColumn provider = column(u"PAYPROV");
+    provider.pickListConfig = PickList::PayProvider;
+    grid.columns = {column(u"DATE", 0, FieldKind::Date),
+                    readOnly(column(u"ARTIST_OR_CLIENT_NAME", 186)),
+                    column(u"AMOUNT"),
+                    column(u"CURRENCY"),
+                    amountLocal,
+                    column(u"AMOUNT_VERIFIED", 0, FieldKind::Boolean),
+                    provider,
+                    column(u"ANNOTATION", 200)};
+    grid.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavDelete | NavEdit | NavPost | NavCancel;
+    grid.startOnLastRow = true;
+    grid.refuseInsert = true; // payments are entered where the payer is known: the Artist/Client window
+    grid.insertKeyAppends = false;
+    grid.deleteTable = TableName(RecordKind::Payment);
+    grid.refreshAfterPost = {kArtists, kClients, kCommissions}; // pay status of persons and commissions
+    // The Artist/Client window trims PAYPROV and ANNOTATION; this grid keeps them as typed.
+    grid.beforePost = [this](DataSet& row) {
+        const PaymentSaveResult result = ApplyPaymentSaveRule(connection(), row, PaymentTrim::None);
+        m_pendingPaymentNote = LocalAmountCleared(result.localAmount)
+                                   ? LocalAmountNote(result.localAmount, row.value(QStringLiteral("CURRENCY")).toString(),
+                                                     ReadLocalCurrency(connection()))
+                                   : QString();
+    };
+    grid.afterPost = [this](DataSet&) { m_paymentNote->setText(m_pendingPaymentNote); };
+    GridPanel& payments = addGrid(std::move(grid));
+
+    // The status line says when a payment was saved without a local amount,
+    // left of the row count.
+    QWidget* status = payments.statusPanel();
+    m_paymentNote = new QLabel(status);
+    m_paymentNote->setObjectName(QStringLiteral("sbPaymentNote"));
+    auto* bar = static_cast<QHBoxLayout*>(status->layout());
+    bar->insertWidget(bar->count() - 1, m_paymentNote);
+}
+
+void TMandatorForm::declareStatistics()
+{
+    GridDecl grid;
+    grid.name = kStatistics;
+    grid.caption = kStatistics;
+    // Statistics are global: the list is not restricted to the mandator.
+    grid.query.select = QStringLiteral("select * from vw_STATISTICS ");
+    useOrder(grid.query, StatisticsListOrder());
+    grid.columns = {readOnly(column(u"PLUGIN", 154)), readOnly(column(u"NO")), readOnly(column(u"NAME"))};
+    grid.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavPost | NavCancel;
+    grid.refuseInsert = true;
+    grid.onDelete = [](DataSet&) { throw Error(QStringLiteral("Delete not possible")); };
+    grid.onOpen = [this] { openStatistic(); };
+    addGrid(std::move(grid));
+}
+
+QString TMandatorForm::paymentNote() const
+{
+    return m_paymentNote ? m_paymentNote->text() : QString();
+}
+
+void TMandatorForm::Init()
+{
+    const auto mandator = GetTable(connection(), QStringLiteral("select * from MANDATOR where ID = ?"), {mandatorKey()});
+    if (mandator->rowCount() == 0)
+        throw SilentAbort(); // deleted since the opener looked: nothing opens
+    MandatorName = mandator->value(0, QStringLiteral("NAME")).toString();
+    setCaption(MandatorWindowTitle(MandatorName));
+    readLocalCurrency();
+    if (PluginClient* plugins = pluginClient())
+        plugins->InitAllPlugins(connection());
+    activatePage(StartTabOfMandator(connection(), mandatorKey()) == MandatorStartTab::Clients ? kClients : kArtists);
+    loadGrids();
+}
+
+QString TMandatorForm::BuildArtistClientQuery(bool isArtist, const QString& searchText)
+{
+    return panel(isArtist ? kArtists : kClients).buildQuery(searchText);
+}
+
+QString TMandatorForm::BuildCommissionsQuery(const QString& searchText)
+{
+    return panel(kCommissions).buildQuery(searchText);
+}
+
+QString TMandatorForm::BuildPaymentQuery(const QString& searchText)
+{
+    return panel(kPayment).buildQuery(searchText);
+}
+
+QString TMandatorForm::BuildStatisticsListQuery(const QString& searchText)
+{
+    return panel(kStatistics).buildQuery(searchText);
+}
+
+void TMandatorForm::openStatistic()
+{
+    DataSet& statistics = *panel(kStatistics).dataSet();
+    if (statistics.isEditing())
+        statistics.post();
+    const QVariant id = statistics.currentRow() < 0 ? QVariant() : statistics.fieldValue(QStringLiteral("ID"));
+    if (id.isNull()) {
+        Dialogs::instance().beep();
+        return;
+    }
+    PluginClient* plugins = pluginClient();
+    if (!plugins) {
+        Dialogs::instance().information(this, NoPluginHostText());
+        return;
+    }
+    WaitCursor wait;
+    plugins->OpenStatistic(connection(), MandatorId, QUuid::fromString(id.toString()));
+}
+
+void TMandatorForm::goBack()
+{
+    DataWindow* database = host().OpenDatabaseForm();
+    if (!database)
+        return; // the password prompt was cancelled
+    const QString mandators = QStringLiteral("Mandator");
+    database->activatePage(mandators);
+    database->panel(mandators).dataSet()->locate(QStringLiteral("ID"), mandatorKey());
+}
+
+} // namespace kestrum
