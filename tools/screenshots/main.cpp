@@ -13,7 +13,9 @@
 #include "app/Watermark.h"
 #include "db/ConnHelper.h"
 #include "platform/PlatformProbes.h"
+#include "tools/screenshots/SampleBooks.h"
 #include "windows/DatabaseForm.h"
+#include "windows/MandatorForm.h"
 
 using namespace kestrum;
 
@@ -28,7 +30,8 @@ void sampleData(Connection& db)
                     "(2, '2026-11-15 19:02:44', 1288, 'b7c2', NULL),"
                     "(3, '2026-12-01 22:40:13', 1342, 'c9d0', 'before the year-end clean-up'),"
                     "(4, '2026-12-12 18:05:51', 1355, 'd4e8', NULL);"
-                    "update CONFIG set VALUE = 'demo-0123456789abcdef' where NAME = 'CURRENCY_LAYER_API_KEY';"));
+                    "update CONFIG set VALUE = 'demo-0123456789abcdef' where NAME = 'CURRENCY_LAYER_API_KEY';"
+                    "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"));
 }
 
 void save(QWidget* widget, const QString& file)
@@ -75,6 +78,22 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 3; ++i) {
         database->pageControl()->setCurrentIndex(i);
         save(&main, out + u'/' + QString::fromLatin1(tabs[i]));
+    }
+
+    const QString studio =
+        GetScalar(main.connection(), QStringLiteral("select ID from MANDATOR where NAME = 'Studio Lindgren'")).toString();
+    FillSampleBooks(main.connection(), studio);
+    auto* mandator = qobject_cast<TMandatorForm*>(main.OpenDbObject(QStringLiteral("MANDATOR"), QUuid::fromString(studio)));
+    if (!mandator) {
+        std::fprintf(stderr, "the Mandator window did not open\n");
+        return 1;
+    }
+    qobject_cast<QMdiSubWindow*>(mandator->parentWidget())->setGeometry(20, 20, 1240, 560);
+    const std::pair<const char*, const char*> mandatorTabs[] = {
+        {"Artists", "mandator-artists.png"}, {"Commissions", "mandator-commissions.png"}, {"Payment", "mandator-payments.png"}};
+    for (const auto& [tab, file] : mandatorTabs) {
+        mandator->activatePage(QString::fromLatin1(tab));
+        save(&main, out + u'/' + QString::fromLatin1(file));
     }
 
     // A page whose table shows at the top.

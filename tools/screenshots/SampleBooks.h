@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrum {
+
+class Connection;
+
+// A mandator's books as a user keeps them: artists and clients, commissions
+// in several states and currencies, quotes, uploads and payments.
+void FillSampleBooks(Connection& db, const QString& mandatorId);
+
+} // namespace kestrum
