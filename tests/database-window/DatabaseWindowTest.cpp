@@ -489,8 +489,14 @@ TEST(StartUpKeys, TheDatabaseWindowTakesKeysAtOnce)
     for (const char c : std::string("keyboard"))
         QTest::keyClick(screen, c);
     EXPECT_EQ(search->text(), u"keyboard"_qs);
-    QTest::keyClick(screen, Qt::Key_Return); // searches at once
+    QTest::keyClick(screen, Qt::Key_Return); // searches at once, then opens the first hit
     ASSERT_EQ(rows->rowCount(), 3);
+    // Closing the first hit's Mandator window brings the keys back here.
+    DataWindow* opened = main.FindForm(QUuid::fromString(rows->value(0, u"ID"_qs).toString()), QString());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), u"Mandator Keyboard A"_qs);
+    qobject_cast<QMdiSubWindow*>(opened->parentWidget())->close();
+    QTest::qWait(20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mandators.grid()->isEnabled(); }, 1000));
     QTest::keyClick(screen, Qt::Key_Down);
     EXPECT_EQ(rows->currentRow(), 1);
