@@ -20,6 +20,7 @@
 
 #include "app/KestrumApplication.h"
 #include "app/MainForm.h"
+#include "app/WindowFactory.h"
 #include "db/ConnHelper.h"
 #include "windows/DataGrid.h"
 #include "windows/MandatorForm.h"
@@ -88,15 +89,28 @@ int main(int argc, char* argv[])
     }
     std::printf("book: %s\nmandator: %s\n", qPrintable(source), qPrintable(mandator));
 
+    // The same window, with a note of when its start tab's rows were read: what
+    // follows (formats, widths, painting) is the window's own cost, free of
+    // the noise of two separate query runs.
+    QElapsedTimer clock;
+    double rowsReadMs = 0.0;
+    registerRecordWindow(QStringLiteral("MANDATOR"), [&](WindowHost& host, const QUuid& id) -> DataWindow* {
+        auto* window = new TMandatorForm(host);
+        window->MandatorId = id;
+        for (GridPanel* panel : window->panels())
+            QObject::connect(panel->dataSet(), &DataSet::aboutToReset, panel,
+                             [&] { rowsReadMs = msSince(clock); });
+        return window;
+    });
+
     // The window's runs and the query's runs take turns, so both meet the
     // same machine load and the same page cache.
     Connection alone;
     alone.open(main.connectionString());
-    std::vector<double> opens, queries, dataSets;
+    std::vector<double> opens, afterRead, queries, dataSets;
     QString firstTab;
     int rows = 0;
     for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer clock;
         clock.start();
         auto* window = qobject_cast<TMandatorForm*>(main.OpenDbObject(QStringLiteral("MANDATOR"),
                                                                     QUuid::fromString(mandator)));
@@ -110,6 +124,7 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         panel->grid()->viewport()->repaint();
         opens.push_back(msSince(clock));
+        afterRead.push_back(opens.back() - rowsReadMs);
         firstTab = panel->decl().caption;
         const QString sql = panel->dataSet()->sql();
         rows = panel->dataSet()->rowCount();
@@ -137,6 +152,7 @@ int main(int argc, char* argv[])
     };
     std::printf("first tab: %s, %d rows, %d runs\n", qPrintable(firstTab), rows, repeat);
     line("open Mandator window to first tab shown:", opens);
+    line("  of which after its rows were read:", afterRead);
     line("that tab's query alone (GetTable):", queries);
     line("that tab's query alone (DataSet, no widget):", dataSets);
     std::printf("window's own cost over the data set (difference of medians): %.1f ms\n",
