@@ -20,6 +20,9 @@
 #include "app/Watermark.h"
 #include "app/WindowFactory.h"
 #include "db/ConnHelper.h"
+#include "plugins/host/KestrumPluginClient.h"
+#include "plugins/host/StatisticsForm.h"
+#include "plugins/host/StatisticsWindowUi.h"
 #include "windows/DataWindow.h"
 #include "windows/DatabaseForm.h"
 #include "windows/Dialogs.h"
@@ -83,6 +86,12 @@ MainForm::MainForm(QWidget* parent)
     buildMenu();
     userDirectoryForStart();
     registerBuiltInRecordWindows();
+    // The plug-ins' answers open windows in this frame.
+    m_pluginUi = std::make_unique<StatisticsWindowUi>(
+        *this, [this](DataWindow* window, const QString& connectionString) {
+            return startDataWindow(window, connectionString);
+        });
+    PluginUi::setInstance(m_pluginUi.get());
 
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setSingleShot(true);
@@ -92,7 +101,10 @@ MainForm::MainForm(QWidget* parent)
         m_timer1->start();
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm()
+{
+    PluginUi::setInstance(nullptr);
+}
 
 QMdiSubWindow* MainForm::addChild(QWidget* form)
 {
@@ -130,6 +142,12 @@ DataWindow* MainForm::FindForm(const QUuid& id, const QString& additionalInfo)
 {
     const QString key = GuidToSql(id);
     for (DataWindow* window : dataWindows()) {
+        // A statistic is open once per mandator and query.
+        if (auto* statistics = qobject_cast<TStatisticsForm*>(window)) {
+            if (statistics->StatisticsId() == id && statistics->AddInfo() == additionalInfo)
+                return statistics;
+            continue;
+        }
         for (const QString& kind : recordWindowKinds())
             if (additionalInfo.isEmpty() && window->showsRecord(kind, key))
                 return window;
@@ -190,11 +208,16 @@ DataWindow* MainForm::OpenDatabaseForm()
 
 DataWindow* MainForm::startDataWindow(DataWindow* window)
 {
+    return startDataWindow(window, connectionString());
+}
+
+DataWindow* MainForm::startDataWindow(DataWindow* window, const QString& connectionString)
+{
     QPointer<DataWindow> guard(window);
     QMdiSubWindow* frame = addChild(window);
     frame->hide();
     try {
-        window->connectDatabase(connectionString());
+        window->connectDatabase(connectionString);
         window->Init();
     } catch (...) {
         if (guard)
@@ -256,7 +279,10 @@ QString MainForm::aboutText()
                  .arg(GetScalar(m_connection, QStringLiteral("select VALUE from CONFIG where NAME = 'INSTALL_ID';"))
                           .toString());
     lines << QString();
-    // The plug-in section joins here once plug-ins can be installed.
+    QStringList plugins;
+    TKestrumPluginClient::GetVersionInfoOfPlugins(plugins);
+    if (!plugins.isEmpty())
+        lines << QString() << QStringLiteral("Installed plugins:") << QString() << plugins;
     return lines.join(u'\n') + u'\n';
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QTimer;
 namespace kestrum {
 
 class DatabaseForm;
+class StatisticsWindowUi;
 class WatermarkMdiArea;
 
 // The MDI frame of the program and its navigation service: every other window
@@ -64,8 +66,10 @@ public:
     // Puts a form into a new MDI child frame that frees itself when closed.
     QMdiSubWindow* addChild(QWidget* form);
     // Connects a new data window, places it, runs its Init and shows it;
-    // nullptr when Init gave up and released the window again.
+    // nullptr when Init gave up and released the window again. Without a
+    // connection string the window connects with the main window's.
     DataWindow* startDataWindow(DataWindow* window);
+    DataWindow* startDataWindow(DataWindow* window, const QString& connectionString);
 
     // Exit backup seam: the backup written when the program ends is installed
     // here by the backup subsystem. Without one, ending closes the children only.
@@ -107,6 +111,7 @@ private:
     QPointer<HelpForm> m_helpForm;
     QPointer<MemoForm> m_memoForm;
     ExitBackupHook m_exitBackup;
+    std::unique_ptr<StatisticsWindowUi> m_pluginUi;
     bool m_closeStarted = false; // FCloseStarted
 };
 

@@ -106,7 +106,10 @@ void MainForm::fillWindowMenu()
     m_windowListActions.append(m_windowMenu->addSeparator());
     int number = 1;
     for (QMdiSubWindow* frame : frames) {
-        QAction* item = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(frame->windowTitle()));
+        // An "&" of a title (a statistic's name) is shown, not taken as a shortcut.
+        QString title = frame->windowTitle();
+        title.replace(u'&', QStringLiteral("&&"));
+        QAction* item = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(title));
         item->setCheckable(true);
         item->setChecked(frame == m_mdiArea->activeSubWindow());
         QPointer<QMdiSubWindow> target(frame);

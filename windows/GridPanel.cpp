@@ -203,10 +203,26 @@ QString GridPanel::buildQuery(const QString& searchText) const
 void GridPanel::afterOpening()
 {
     if (m_decl.columnsFromQuery) {
-        QList<GridColumn> columns;
+        QStringList fields;
         for (int f = 0; f < m_dataSet->fieldCount(); ++f)
-            columns.append(GridColumn(m_dataSet->field(f).name));
-        m_model->setColumns(columns);
+            fields.append(m_dataSet->field(f).name);
+        QStringList shown;
+        for (const GridColumn& column : m_model->columns())
+            shown.append(column.field);
+        // A new set of columns resets the view's widths and hidden columns, so
+        // only a changed field list builds them anew.
+        if (fields != shown) {
+            const int sorted = m_grid->sortedColumn();
+            const QString sortedField = sorted >= 0 && sorted < shown.size() ? shown.at(sorted) : QString();
+            QList<GridColumn> columns;
+            for (const QString& field : std::as_const(fields))
+                columns.append(GridColumn(field));
+            m_model->setColumns(columns);
+            // The sort mark follows its field to where it is now.
+            const int moved = sortedField.isEmpty() ? -1 : int(fields.indexOf(sortedField));
+            m_grid->sortTag = moved < 0 ? 0 : (m_grid->sortTag < 0 ? -(moved + 1) : moved + 1);
+            m_grid->setSortedColumn(moved);
+        }
     }
     if (m_decl.afterOpen)
         m_decl.afterOpen(*this);
@@ -266,6 +282,8 @@ void GridPanel::refresh()
 {
     WaitCursor wait;
     m_grid->commitEditor();
+    if (m_decl.beforeRefresh)
+        m_decl.beforeRefresh();
     if (!m_dataSet->isOpen()) {
         load();
         return;

@@ -43,7 +43,9 @@ struct GridDecl {
     QString sortStateName; // grids that share one sort state give the same name; default name
     QList<GridColumn> columns;
     // Run-time columns: after every opening the grid shows one column per
-    // field of the query (a view whose columns are known only then).
+    // field of the query (a view whose columns are known only then). While
+    // the fields stay the same the columns stay too, with their widths,
+    // hidden columns, formats and sort mark.
     bool columnsFromQuery = false;
     QStringList readOnlyFields;
     std::vector<std::tuple<QString, FieldKind, DataSet::CalcFunction>> calculatedFields;
@@ -82,6 +84,8 @@ struct GridDecl {
     std::function<void(DataSet&, bool deleted)> afterDelete;
     // After every opening of the query: start-up, search, sort, refresh.
     std::function<void(GridPanel&)> afterOpen;
+    // First step of a refresh (button and F5); an exception ends the refresh.
+    std::function<void()> beforeRefresh;
     std::function<void()> onOpen; // replaces the openTable action
 };
 

@@ -13,9 +13,10 @@
 #include "books/WindowTexts.h"
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
+#include "plugins/host/KestrumPluginClient.h"
+#include "plugins/share/PluginConstants.h"
 #include "windows/DataGrid.h"
 #include "windows/Dialogs.h"
-#include "windows/PluginClient.h"
 #include "windows/WaitCursor.h"
 #include "windows/WindowHost.h"
 
@@ -242,8 +243,8 @@ void TMandatorForm::Init()
     MandatorName = mandator->value(0, QStringLiteral("NAME")).toString();
     setCaption(MandatorWindowTitle(MandatorName));
     readLocalCurrency();
-    if (PluginClient* plugins = pluginClient())
-        plugins->InitAllPlugins(connection());
+    // Every plug-in registers its statistics anew before the list is read.
+    TKestrumPluginClient::InitAllPlugins(connection());
     activatePage(StartTabOfMandator(connection(), mandatorKey()) == MandatorStartTab::Clients ? kClients : kArtists);
     loadGrids();
 }
@@ -278,13 +279,10 @@ void TMandatorForm::openStatistic()
         Dialogs::instance().beep();
         return;
     }
-    PluginClient* plugins = pluginClient();
-    if (!plugins) {
-        Dialogs::instance().information(this, NoPluginHostText());
-        return;
-    }
     WaitCursor wait;
-    plugins->OpenStatistic(connection(), MandatorId, QUuid::fromString(id.toString()));
+    const TKestrumPluginClickResponse response = TKestrumPluginClient::ClickEvent(
+        connection(), MandatorId, QUuid::fromString(id.toString()), OpenStatisticItemGuid);
+    HandleClickResponse(connection(), MandatorId, response);
 }
 
 void TMandatorForm::goBack()

@@ -164,3 +164,26 @@ TEST(FieldValue, FormatsAndParses)
     EXPECT_THROW(valueFromText(QStringLiteral("abc"), FieldKind::Float), Error);
     EXPECT_THROW(valueFromText(QStringLiteral("31.02.x"), FieldKind::Date), Error);
 }
+
+TEST(FieldValue, DateDisplayFormats)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
+    struct Case {
+        const char* pattern;
+        const char* text;
+    };
+    // "m" is the month, except right after an hour, where it is the minutes.
+    const Case cases[] = {
+        {"dd.mm.yyyy", "05.03.2024"},   {"d/m/yy", "5/3/24"},
+        {"yyyy-mm-dd hh:nn:ss", "2024-03-05 14:07:09"},
+        {"hh:mm", "14:07"},             {"h:mm am/pm", "2:07 pm"},
+        {"HH:NN A/P", "02:07 P"},       {"\"Day\" d 'of' m", "Day 5 of 3"},
+        {"ss.zzz", "09.042"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatDateTime(when, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.text)) << c.pattern;
+    EXPECT_EQ(displayText(QStringLiteral("2024-03-05 14:07:09"), FieldKind::Date, QStringLiteral("dd.mm.yyyy")),
+              QStringLiteral("05.03.2024"));
+    // A format leaves other kinds of text alone.
+    EXPECT_EQ(displayText(QStringLiteral("abc"), FieldKind::Text, QStringLiteral("dd.mm.yyyy")), QStringLiteral("abc"));
+}

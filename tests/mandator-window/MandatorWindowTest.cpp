@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -14,11 +15,12 @@
 #include "app/Watermark.h"
 #include "app/WindowFactory.h"
 #include "db/ConnHelper.h"
+#include "plugins/host/PluginFiles.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswerer.h"
 #include "windows/DataGrid.h"
 #include "windows/DatabaseForm.h"
 #include "windows/MandatorForm.h"
-#include "windows/PluginClient.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/DataSetModel.h"
 #include "windows/core/RowOps.h"
@@ -549,15 +551,21 @@ TEST_F(MandatorWindowTest, StatusLineSaysWhenNoLocalAmountCouldBeComputed)
     EXPECT_EQ(window->paymentNote(), QString());
 }
 
-TEST_F(MandatorWindowTest, StatisticsAreNeitherDeletedNorOpenedWithoutPlugInHost)
+TEST_F(MandatorWindowTest, StatisticsListIsRegisteredAnewNeverDeletedAndAnUnansweredStatisticBeeps)
 {
-    ASSERT_EQ(pluginClient(), nullptr);
-    const QString stat = add(u"insert into STATISTICS (ID, PLUGIN, NO, NAME) values (?, 'Checks', 1, 'Folders')"_qs, {});
+    // No plug-in files: opening the window empties the list.
+    QTemporaryDir programFolder;
+    ScopedPluginFolder plugins(programFolder.path());
+    const QString gone = add(u"insert into STATISTICS (ID, PLUGIN, NO, NAME) values (?, 'Gone', 1, 'Old')"_qs, {});
     const QString m = mandator(u"Stats"_qs);
     TMandatorForm* window = open(m);
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(scalar(u"select count(*) from STATISTICS where ID = ?"_qs, {gone}).toInt(), 0);
+
+    const QString stat = add(u"insert into STATISTICS (ID, PLUGIN, NO, NAME) values (?, 'Checks', 1, 'Folders')"_qs, {});
     window->activatePage(u"Statistics"_qs);
     GridPanel& statistics = window->panel(u"Statistics"_qs);
+    QTest::keyClick(statistics.grid(), Qt::Key_F5);
     const int row = rowOf(statistics, stat);
     ASSERT_GE(row, 0);
     clickCell(statistics, row, u"NAME"_qs);
@@ -570,10 +578,13 @@ TEST_F(MandatorWindowTest, StatisticsAreNeitherDeletedNorOpenedWithoutPlugInHost
     }
     EXPECT_EQ(scalar(u"select count(*) from STATISTICS where ID = ?"_qs, {stat}).toInt(), 1);
     {
-        ModalAnswerer answers;
-        answers.click(QMessageBox::Ok);
+        // No plug-in answers for this statistic: a beep, nothing opens.
+        FakeDialogs dialogs;
+        const qsizetype windows = main->dataWindows().size();
         QTest::mouseClick(statistics.openButton(), Qt::LeftButton);
-        EXPECT_EQ(answers.texts(), QStringList{NoPluginHostText()});
+        EXPECT_EQ(dialogs.beeps, 1);
+        EXPECT_TRUE(dialogs.errors.isEmpty() && dialogs.warnings.isEmpty());
+        EXPECT_EQ(main->dataWindows().size(), windows);
     }
     ExecSql(db(), u"delete from STATISTICS where ID = ?"_qs, {stat});
 }

@@ -131,7 +131,7 @@ TKestrumPluginClickResponse openStatistic(Connection& connection, const QUuid& m
                                     "'2024-03-05 00:00:00' as DAY from MANDATOR"));
         response = statistic(id, QStringLiteral("Formats"), table);
         if (id == kFormats)
-            response.DisplayEditFormats = QStringLiteral("AMOUNT|| #,##0.00 USD ||#,##0.00||DAY||yyyy/MM/dd||");
+            response.DisplayEditFormats = QStringLiteral("AMOUNT|| #,##0.00 USD ||#,##0.00||DAY||dd.mm.yyyy||");
         else if (id == kBadFormats)
             response.DisplayEditFormats = QStringLiteral("AMOUNT||#,##0.00||#,##0.00||DAY");
         else

@@ -71,10 +71,87 @@ QString formatNumber(double value, const QString& pattern)
     return pattern.left(match.capturedStart(0)) + number + pattern.mid(match.capturedEnd(0));
 }
 
+QString formatDateTime(const QDateTime& when, const QString& pattern)
+{
+    const QDate day = when.date();
+    const QTime time = when.time();
+    const QLocale locale;
+    // A 12-hour clock when the pattern has an am/pm marker anywhere.
+    const QString lower = pattern.toLower();
+    const bool twelveHours = lower.contains(u"am/pm") || lower.contains(u"a/p");
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString out;
+    bool afterHour = false;
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern.at(i);
+        const QChar low = c.toLower();
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run).toLower() == low)
+            ++run;
+        if (c == u'"' || c == u'\'') {
+            const qsizetype end = pattern.indexOf(c, i + 1);
+            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+            i = end < 0 ? pattern.size() : end + 1;
+            continue;
+        }
+        if (lower.mid(i, 5) == u"am/pm" || lower.mid(i, 3) == u"a/p") {
+            const bool pm = time.hour() >= 12;
+            const bool full = lower.mid(i, 5) == u"am/pm";
+            QString marker = full ? (pm ? QStringLiteral("pm") : QStringLiteral("am")) : (pm ? QStringLiteral("p") : QStringLiteral("a"));
+            if (c.isUpper())
+                marker = marker.toUpper();
+            out += marker;
+            i += full ? 5 : 3;
+            continue;
+        }
+        if (low == u'd') {
+            out += run == 1   ? QString::number(day.day())
+                   : run == 2 ? two(day.day())
+                   : run == 3 ? locale.dayName(day.dayOfWeek(), QLocale::ShortFormat)
+                              : locale.dayName(day.dayOfWeek(), QLocale::LongFormat);
+        } else if (low == u'm') {
+            if (afterHour && run <= 2)
+                out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+            else
+                out += run == 1   ? QString::number(day.month())
+                       : run == 2 ? two(day.month())
+                       : run == 3 ? locale.monthName(day.month(), QLocale::ShortFormat)
+                                  : locale.monthName(day.month(), QLocale::LongFormat);
+        } else if (low == u'y') {
+            out += run <= 2 ? two(day.year() % 100) : QString::number(day.year());
+        } else if (low == u'h') {
+            int hour = time.hour();
+            if (twelveHours)
+                hour = hour % 12 == 0 ? 12 : hour % 12;
+            out += run == 1 ? QString::number(hour) : two(hour);
+        } else if (low == u'n') {
+            out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+        } else if (low == u's') {
+            out += run == 1 ? QString::number(time.second()) : two(time.second());
+        } else if (low == u'z') {
+            out += run >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')) : QString::number(time.msec());
+        } else {
+            out += pattern.mid(i, run);
+        }
+        if (low == u'h')
+            afterHour = true;
+        else if (low.isLetter())
+            afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
 QString displayText(const QVariant& value, FieldKind kind, const QString& format)
 {
     if (!format.isEmpty() && isNumericKind(kind))
         return formatNumber(value.isNull() ? 0.0 : value.toDouble(), format);
+    if (kind == FieldKind::Date && !value.isNull() && !format.isEmpty()) {
+        const QDateTime when = QDateTime::fromString(value.toString(), kDateTimeForm);
+        if (when.isValid())
+            return formatDateTime(when, format);
+    }
     if (kind == FieldKind::Date && !value.isNull()) {
         const QString text = value.toString();
         if (text.size() == 19 && text.endsWith(u" 00:00:00"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -16,9 +17,17 @@ bool isNumericKind(FieldKind kind);
 // a float keeps all of its digits, a boolean is "True"/"False".
 QString plainText(const QVariant& value, FieldKind kind);
 
-// A value shown with a display format such as "#,##0.00 EUR". An empty format
-// gives plainText, except that a date at midnight shows without its time.
+// A value shown with a display format such as "#,##0.00 EUR" (numbers) or
+// "dd.mm.yyyy hh:nn" (dates). An empty format gives plainText, except that a
+// date at midnight shows without its time.
 QString displayText(const QVariant& value, FieldKind kind, const QString& format);
+
+// Date format patterns as plug-ins write them: d dd ddd dddd (day, day
+// names), m mm mmm mmmm (month, or minutes right after an hour), yy yyyy,
+// h hh, n nn (minutes), s ss, z zzz, am/pm and a/p (12-hour clock), text in
+// "..." or '...' as it is; letters compared without regard to case, any other
+// character kept.
+QString formatDateTime(const QDateTime& when, const QString& pattern);
 
 // Number format patterns: the run of '#', '0', ',' and '.' is the number
 // (decimals = the digits after '.', ',' turns on thousands separators); the
