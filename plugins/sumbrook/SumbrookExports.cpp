@@ -1,0 +1,43 @@
+// The three exports of Sumbrook.spl. No exception leaves them
+// (RunPluginExport turns each into a result code).
+#include <cstdint>
+
+#include "plugins/share/KestrumPluginShare.h"
+#include "plugins/share/PluginExports.h"
+#include "plugins/sumbrook/SumbrookIdentity.h"
+
+using namespace kestrum;
+
+extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t ZynPluginID(Kestrum2Guid* pluginType, Kestrum2Guid* pluginId,
+                                                           std::uint32_t* version, std::uint8_t* authorInfo)
+{
+    return RunPluginExport([&] {
+        if (pluginType)
+            *pluginType = GuidToPluginGuid(StatisticsPluginTypeGuid);
+        if (pluginId)
+            *pluginId = GuidToPluginGuid(sumbrook::kPluginGuid);
+        if (version)
+            *version = sumbrook::kPluginVersion;
+        if (authorInfo)
+            sumbrook::AuthorInfo().WriteToMemory(authorInfo);
+    });
+}
+
+extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t InitW(const char16_t* connectionString)
+{
+    return RunPluginExport([&] {
+        if (PluginText(connectionString).isEmpty())
+            throw PluginResult{E_PLUGIN_BAD_ARGS};
+    });
+}
+
+extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t ClickEventW(const char16_t* connectionString, const Kestrum2Guid* mandator,
+                                                           const Kestrum2Guid* statistic, const Kestrum2Guid* item,
+                                                           std::uint8_t* response)
+{
+    return RunPluginExport([&] {
+        if (!response)
+            throw PluginResult{E_PLUGIN_BAD_ARGS};
+        TKestrumPluginClickResponse().WriteToMemory(response);
+    });
+}
