@@ -1,0 +1,290 @@
+#include "backup/Restore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStringList>
+
+#include "backup/BackupFiles.h"
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "db/Installer.h"
+#include "db/Password.h"
+#include "db/zip/ByteStream.h"
+#include "db/zip/EncryptedZipFile.h"
+#include "db/zip/ZipErrors.h"
+#include "platform/UserFolders.h"
+
+namespace kestrum {
+
+namespace {
+
+const QString kRecoveryName = QStringLiteral("kestrum2_recovery_temp");
+
+// Deleted children first would cascade anyway; the order of the deletes and
+// of the copies follows the keys (parents are copied first).
+const QStringList kTables = {
+    QStringLiteral("MANDATOR"),   QStringLiteral("ARTIST"),  QStringLiteral("ARTIST_EVENT"),
+    QStringLiteral("COMMISSION"), QStringLiteral("COMMISSION_EVENT"), QStringLiteral("PAYMENT"),
+    QStringLiteral("QUOTE"),      QStringLiteral("UPLOAD"),  QStringLiteral("COMMUNICATION"),
+    QStringLiteral("CONFIG"),
+};
+
+Error invalidBackupFile()
+{
+    return Error(QStringLiteral("Invalid backup file"));
+}
+
+// Copies a file into a new owner-only one.
+void copyOwnerOnly(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(from, source.errorString()));
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile target;
+    if (!target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Error(QStringLiteral("Cannot create %1").arg(to));
+    }
+    QByteArray block;
+    while (!(block = source.read(1 << 20)).isEmpty()) {
+        if (target.write(block) != block.size())
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
+    }
+    if (source.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
+    if (!target.flush())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
+}
+
+bool hasDatabaseHeader(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The column list of a live table, bracketed, so the copy does not depend
+// on the order in which an upgrade added columns to the backup's table.
+QString columnList(Connection& connection, const QString& table)
+{
+    const auto columns = GetTable(connection, QStringLiteral("select name from pragma_table_info(?, 'main')"), {table});
+    QStringList names;
+    for (int row = 0; row < columns->rowCount(); ++row)
+        names.append(SqlBracket(columns->value(row, 0).toString()));
+    return names.join(QStringLiteral(", "));
+}
+
+// An entry's data written to a new owner-only file in the folder, which gets
+// the final name only when complete.
+class ExtractedFile : public ByteStream {
+public:
+    ExtractedFile(const QString& folder, const QString& name) : m_target(folder + u'/' + name)
+    {
+        QByteArray pattern = QFile::encodeName(folder) + "/.kestrum2_extract_XXXXXX";
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw Error(QStringLiteral("Cannot create a file in %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        m_temp = pattern;
+    }
+    ~ExtractedFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+    }
+    ExtractedFile(const ExtractedFile&) = delete;
+    ExtractedFile& operator=(const ExtractedFile&) = delete;
+
+    std::size_t read(std::byte*, std::size_t) override { throw EZipInvalidOperation(); }
+    std::uint64_t seek(std::int64_t, SeekOrigin) override { throw EZipInvalidOperation(); }
+    void write(const std::byte* buffer, std::size_t count) override
+    {
+        while (count > 0) {
+            const ssize_t n = ::write(m_fd, buffer, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Error(QStringLiteral("Cannot write %1: %2").arg(m_target, QString::fromLocal8Bit(std::strerror(errno))));
+            buffer += n;
+            count -= std::size_t(n);
+        }
+    }
+    QString commit()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 || ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0)
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(m_target, QString::fromLocal8Bit(std::strerror(errno))));
+        m_temp.clear();
+        return m_target;
+    }
+
+private:
+    QString m_target;
+    QByteArray m_temp;
+    int m_fd = -1;
+};
+
+// The entry's name without any folder part ("a/b\\c.bak" gives "c.bak").
+QString plainName(const QString& entryName)
+{
+    const qsizetype slash = std::max(entryName.lastIndexOf(u'/'), entryName.lastIndexOf(u'\\'));
+    return entryName.mid(slash + 1);
+}
+
+class Attachment {
+public:
+    Attachment(Connection& connection, const QString& file) : m_connection(connection)
+    {
+        ExecSql(connection, QStringLiteral("attach database ? as %1;").arg(SqlBracket(kRecoveryName)), {file});
+    }
+    ~Attachment()
+    {
+        try {
+            ExecSql(m_connection, QStringLiteral("detach database %1;").arg(SqlBracket(kRecoveryName)));
+        } catch (...) {
+        }
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+private:
+    Connection& m_connection;
+};
+
+} // namespace
+
+QString RecoveryDatabaseFile()
+{
+    return GetDataDirectory() + u'/' + kRecoveryName + QStringLiteral(".db");
+}
+
+QString ExtractBackupDatabase(const QString& archive, const QString& folder, QString& runPassword,
+                              const ZipPasswordPrompt& prompt)
+{
+    TEncryptedZipFile zip(runPassword);
+    zip.open(archive, ZipFile::OpenMode::Read);
+    const auto closeZip = qScopeGuard([&] {
+        try {
+            zip.close();
+        } catch (...) {
+        }
+    });
+    // Only the backup's entry is read, and it is written under its plain
+    // name into the folder, whatever folders the archive names.
+    qsizetype index = -1;
+    QString name;
+    const QStringList names = zip.fileNames();
+    for (qsizetype i = 0; i < names.size() && index < 0; ++i) {
+        name = plainName(names[i]);
+        if (IsBackupDatabaseEntry(name) && !name.contains(QChar(0)))
+            index = i;
+    }
+    if (index < 0)
+        throw invalidBackupFile();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Cannot create the folder %1").arg(folder));
+    QString extracted;
+    const bool encrypted = zip.fileInfo(index).isEncrypted();
+    bool asked = false;
+    for (;;) {
+        try {
+            if (encrypted && zip.Password().isEmpty() && !asked)
+                throw EZipInvalidPassword(); // nothing to try yet: ask first
+            ExtractedFile out(folder, name);
+            zip.read(index, out);
+            extracted = out.commit();
+            break;
+        } catch (const EZipInvalidPassword&) {
+            const std::optional<QString> answer = prompt();
+            asked = true;
+            if (!answer || answer->isEmpty())
+                throw SilentAbort();
+            zip.setPassword(*answer);
+        } catch (const EZipNoPassword&) {
+            throw SilentAbort();
+        }
+    }
+    if (encrypted)
+        runPassword = zip.Password();
+    return extracted;
+}
+
+void RestoreDatabase(Connection& connection, const QString& bakFile)
+{
+    if (!hasDatabaseHeader(bakFile))
+        throw Error(QStringLiteral("%1 is not a database.").arg(bakFile));
+    // A leftover of an earlier restore that did not finish.
+    const QString copy = RecoveryDatabaseFile();
+    RemoveDatabaseFiles(copy);
+    const auto removeCopy = qScopeGuard([&] { RemoveDatabaseFiles(copy); });
+    copyOwnerOnly(bakFile, copy);
+    {
+        Connection recovered;
+        ConnectWithString(recovered, QStringLiteral("Provider=SQLite3;Application Name=kestrum2;Initial Catalog=%1;"
+                                                    "Data Source=%2")
+                                         .arg(kRecoveryName, copy));
+        // A database without the books' settings is no backup of this program:
+        // its empty tables would only wipe the live data out.
+        if (DatabaseSchemaVersion(recovered) <= 0)
+            throw invalidBackupFile();
+        InstallSchema(recovered);
+        Disconnect(recovered);
+    }
+
+    Attachment attached(connection, copy);
+    Transaction transaction(connection);
+    for (const QString& table : kTables)
+        ExecSql(connection, QStringLiteral("delete from %1;").arg(SqlObjectName(table, QStringLiteral("dbo"))));
+    for (const QString& table : kTables) {
+        const QString columns = columnList(connection, table);
+        ExecSql(connection, QStringLiteral("insert into %1 (%2) select %2 from %3.%4;")
+                                .arg(SqlObjectName(table, QStringLiteral("dbo")), columns, SqlBracket(kRecoveryName),
+                                     SqlBracket(table)));
+    }
+    transaction.commit();
+}
+
+void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
+                       const std::function<void()>& beforeCopy)
+{
+    if (file.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive)) {
+        if (beforeCopy)
+            beforeCopy();
+        RestoreDatabase(connection, file);
+        runPassword = RunPasswordAfterRestore(connection, runPassword);
+        return;
+    }
+    if (!file.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        throw invalidBackupFile();
+    QString password = runPassword;
+    const QString extracted = ExtractBackupDatabase(file, GetTempDirectory(), password, prompt);
+    FileRemover removeExtracted(extracted);
+    if (beforeCopy)
+        beforeCopy();
+    RestoreDatabase(connection, extracted);
+    runPassword = RunPasswordAfterRestore(connection, password);
+}
+
+QString RunPasswordAfterRestore(Connection& connection, const QString& candidate)
+{
+    if (!IsPasswordProtected(connection))
+        return {};
+    return PasswordHash(connection, candidate).compare(StoredPasswordHash(connection), Qt::CaseInsensitive) == 0
+               ? candidate
+               : QString();
+}
+
+} // namespace kestrum

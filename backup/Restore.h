@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+namespace kestrum {
+
+class Connection;
+
+// Asks for the password of an archive; std::nullopt when the user cancelled.
+using ZipPasswordPrompt = std::function<std::optional<QString>()>;
+
+// Extracts the first backup database entry (IsBackupDatabaseEntry) of the
+// archive into folder, under its plain name, and returns the file's path.
+// Only that entry is read. An encrypted entry is tried with runPassword
+// first; a wrong or missing one asks through prompt as often as needed; an
+// empty answer or cancel ends silently (SilentAbort). The password that
+// opened an encrypted entry becomes runPassword; a plain archive leaves it
+// as it was. "Invalid backup file" when the archive holds no backup.
+QString ExtractBackupDatabase(const QString& archive, const QString& folder, QString& runPassword,
+                              const ZipPasswordPrompt& prompt);
+
+// Replaces the books of the live database with those of a backup's .bak:
+// the file is copied to a temporary database beside the live one, brought to
+// the current schema on a connection of its own (a backup from a newer
+// program fails with the installer's message), and copied table by table
+// into the live database in one transaction. BACKUP and STATISTICS stay
+// those of the live database. On any failure the live data are unchanged;
+// the temporary database is removed on every path.
+void RestoreDatabase(Connection& connection, const QString& bakFile);
+
+// The whole restore of a chosen file: a .bak directly, a .zip through
+// ExtractBackupDatabase into the temporary folder (the extracted file is
+// removed afterwards), anything else "Invalid backup file". beforeCopy runs
+// once the file to restore is at hand, before anything is changed (the
+// program closes its windows there). runPassword changes only after a
+// restore that succeeded (RunPasswordAfterRestore).
+void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
+                       const std::function<void()>& beforeCopy = {});
+
+// The run's password after a restore: candidate when it opens the restored
+// book, otherwise empty (the Database window's check then asks and keeps the
+// password typed). A book without a password gives empty: its backups are
+// plain again.
+QString RunPasswordAfterRestore(Connection& connection, const QString& candidate);
+
+// The name of the temporary database of a restore, in the data folder.
+QString RecoveryDatabaseFile();
+
+} // namespace kestrum

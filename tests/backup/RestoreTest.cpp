@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "backup/BackupFiles.h"
+#include "backup/ExitBackup.h"
+#include "backup/Restore.h"
+#include "common/Errors.h"
+#include "db/Installer.h"
+#include "db/Password.h"
+#include "db/zip/EncryptedZipFile.h"
+#include "platform/UserFolders.h"
+#include "tests/backup/BackupTestSupport.h"
+
+namespace kestrum::test {
+namespace {
+
+ExitBackupResult backup(Connection& connection, const QString& password = {})
+{
+    ExitBackupSettings settings;
+    settings.databaseOpenedOnce = true;
+    settings.password = password;
+    return RunExitBackup(connection, settings);
+}
+
+// Answers the password prompt from a list and counts the questions.
+struct Answers {
+    QList<std::optional<QString>> queue;
+    int asked = 0;
+    ZipPasswordPrompt prompt()
+    {
+        return [this]() -> std::optional<QString> {
+            ++asked;
+            return queue.isEmpty() ? std::nullopt : queue.takeFirst();
+        };
+    }
+};
+
+// A book backed up once, then changed: a restore must bring back the state
+// of the backup.
+class Restore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ExitBackupResult result = backup(book.connection(), password);
+        ASSERT_EQ(result.number, 1);
+        archive = result.archive;
+        backedUp = book.dump();
+        book.mandator(QStringLiteral("Added later"));
+        ExecSql(book.connection(), QStringLiteral("delete from PAYMENT"));
+        ExecSql(book.connection(), QStringLiteral("update CONFIG set VALUE = 'CHF' where NAME = 'LOCAL_CURRENCY'"));
+        ASSERT_EQ(backup(book.connection(), password).number, 2);
+        // Written by a plug-in after the last backup emptied the table.
+        book.statistic(QStringLiteral("Plugin"), 2, QStringLiteral("Counts"));
+        live = book.dump();
+        ASSERT_NE(live, backedUp);
+    }
+
+    void expectLiveUnchanged()
+    {
+        EXPECT_EQ(book.dump(), live);
+        EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile()));
+        EXPECT_TRUE(filesIn(GetTempDirectory()).isEmpty()) << filesIn(GetTempDirectory()).join(u' ').toStdString();
+    }
+
+    qint64 count(const char* sql) { return book.scalar(QString::fromLatin1(sql)).toLongLong(); }
+
+    SampleBook book;
+    QString password;
+    QString archive;
+    QStringList backedUp;
+    QStringList live;
+};
+
+TEST_F(Restore, ArchiveBringsBackTheBooksAndKeepsTheLiveHistory)
+{
+    QString runPassword;
+    Answers answers;
+    bool windowsClosed = false;
+    RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt(), [&] { windowsClosed = true; });
+    EXPECT_TRUE(windowsClosed);
+    EXPECT_EQ(book.dump(), backedUp);
+    EXPECT_EQ(answers.asked, 0);
+    // BACKUP and STATISTICS are the live ones: both backups, the later statistic.
+    EXPECT_EQ(count("select count(*) from BACKUP"), 2);
+    EXPECT_EQ(count("select count(*) from STATISTICS"), 1);
+    EXPECT_EQ(book.scalar(QStringLiteral("pragma foreign_key_check")), QVariant());
+    // A plain archive leaves the run without a password, so later backups stay plain.
+    EXPECT_TRUE(runPassword.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile()));
+    EXPECT_TRUE(filesIn(GetTempDirectory()).isEmpty());
+}
+
+TEST_F(Restore, BakFileDirectly)
+{
+    TEncryptedZipFile zip;
+    zip.open(archive, ZipFile::OpenMode::Read);
+    zip.extract(0, book.file(QStringLiteral("out")));
+    QString runPassword;
+    RestoreBackupFile(book.connection(), book.file(QStringLiteral("out/kestrum2_backup_00001.bak")), runPassword, {});
+    EXPECT_EQ(book.dump(), backedUp);
+}
+
+TEST_F(Restore, OtherFilesAreNoBackup)
+{
+    for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("kestrum2_backup_00001")}) {
+        QString runPassword;
+        try {
+            RestoreBackupFile(book.connection(), book.file(name), runPassword, {});
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Invalid backup file"));
+        }
+    }
+    // An archive without a backup entry.
+    const QString other = book.file(QStringLiteral("other.zip"));
+    {
+        TEncryptedZipFile zip;
+        zip.open(other, ZipFile::OpenMode::Write);
+        zip.addData("hello", QStringLiteral("kestrum2_backup_00001.txt"));
+        zip.close();
+    }
+    QString runPassword;
+    try {
+        RestoreBackupFile(book.connection(), other, runPassword, {});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid backup file"));
+    }
+    expectLiveUnchanged();
+}
+
+// Each failure on the way leaves the live file as it was.
+TEST_F(Restore, AFailureAtAnyStepChangesNothing)
+{
+    const QString bak = book.file(QStringLiteral("kestrum2_backup_00009.bak"));
+    WriteDatabaseCopy(book.connection(), bak);
+    const auto withBak = [&](const QString& name, const std::function<void(Connection&)>& change) {
+        const QString file = book.file(name);
+        QFile::copy(bak, file);
+        Connection c;
+        ConnectWithString(c, QStringLiteral("Provider=SQLite3;Data Source=") + file);
+        change(c);
+        return file;
+    };
+    const QByteArray zipBytes = fileBytes(archive);
+    struct Case {
+        const char* what;
+        std::function<QString()> file;
+        std::function<void()> inject;
+    };
+    const Case cases[] = {
+        {"truncated archive",
+         [&] {
+             const QString file = book.file(QStringLiteral("cut.zip"));
+             QFile out(file);
+             out.open(QIODevice::WriteOnly);
+             out.write(zipBytes.left(zipBytes.size() / 2));
+             return file;
+         },
+         {}},
+        {"bak that is no database",
+         [&] {
+             const QString file = book.file(QStringLiteral("text.bak"));
+             QFile out(file);
+             out.open(QIODevice::WriteOnly);
+             out.write(QByteArray(4096, 'x'));
+             return file;
+         },
+         {}},
+        {"database without the books",
+         [&] {
+             const QString file = book.file(QStringLiteral("empty.bak"));
+             Connection c;
+             CreateDatabaseFile(c, file);
+             ExecSql(c, QStringLiteral("create table X (A INTEGER)"));
+             return file;
+         },
+         {}},
+        {"bak of a newer schema",
+         [&] {
+             return withBak(QStringLiteral("newer.bak"), [](Connection& c) {
+                 ExecSql(c, QStringLiteral("update CONFIG set VALUE = '18' where NAME = 'DB_VERSION'"));
+             });
+         },
+         {}},
+        {"failure in the middle of the copy",
+         [&] { return bak; },
+         [&] {
+             ExecSql(book.connection(), QStringLiteral("create temp trigger fail_copy before insert on main.COMMISSION "
+                                                       "begin select raise(abort, 'injected failure'); end"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = c.file();
+        if (c.inject)
+            c.inject();
+        QString runPassword;
+        EXPECT_THROW(RestoreBackupFile(book.connection(), file, runPassword, {}), Error);
+        expectLiveUnchanged();
+    }
+}
+
+TEST_F(Restore, NewerSchemaGivesTheInstallersMessage)
+{
+    const QString bak = book.file(QStringLiteral("kestrum2_backup_00009.bak"));
+    WriteDatabaseCopy(book.connection(), bak);
+    {
+        Connection c;
+        ConnectWithString(c, QStringLiteral("Provider=SQLite3;Data Source=") + bak);
+        ExecSql(c, QStringLiteral("update CONFIG set VALUE = '18' where NAME = 'DB_VERSION'"));
+    }
+    Connection probe;
+    ConnectWithString(probe, QStringLiteral("Provider=SQLite3;Data Source=") + bak);
+    QString installerMessage;
+    try {
+        InstallSchema(probe);
+    } catch (const Error& e) {
+        installerMessage = e.message();
+    }
+    ASSERT_FALSE(installerMessage.isEmpty());
+    QString runPassword;
+    try {
+        RestoreDatabase(book.connection(), bak);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), installerMessage);
+    }
+}
+
+class EncryptedRestore : public Restore {
+protected:
+    void SetUp() override
+    {
+        StoreNewPassword(book.connection(), QStringLiteral("old secret"));
+        password = QStringLiteral("old secret");
+        Restore::SetUp();
+    }
+};
+
+TEST_F(EncryptedRestore, AnotherPasswordIsAskedForUntilItFits)
+{
+    QString runPassword = QStringLiteral("something else");
+    Answers answers;
+    answers.queue = {QStringLiteral("wrong"), QStringLiteral("old secret")};
+    RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt());
+    EXPECT_EQ(answers.asked, 2);
+    EXPECT_EQ(book.dump(), backedUp);
+    EXPECT_EQ(runPassword, QStringLiteral("old secret"));
+    EXPECT_TRUE(filesIn(GetTempDirectory()).isEmpty());
+}
+
+TEST_F(EncryptedRestore, TheRunsPasswordOpensItWithoutAQuestion)
+{
+    QString runPassword = QStringLiteral("old secret");
+    Answers answers;
+    RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt());
+    EXPECT_EQ(answers.asked, 0);
+    EXPECT_EQ(book.dump(), backedUp);
+}
+
+TEST_F(EncryptedRestore, CancelOrAnEmptyAnswerEndsSilently)
+{
+    for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        QString runPassword;
+        Answers answers;
+        answers.queue = {answer};
+        EXPECT_THROW(RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt()), SilentAbort);
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_TRUE(runPassword.isEmpty());
+        expectLiveUnchanged();
+    }
+}
+
+TEST(RestoreArchive, OnlyTheBackupEntryIsWrittenUnderItsPlainName)
+{
+    SampleBook book;
+    const QString bak = book.file(QStringLiteral("copy.bak"));
+    WriteDatabaseCopy(book.connection(), bak);
+    const QString archive = book.file(QStringLiteral("odd.zip"));
+    {
+        TEncryptedZipFile zip;
+        zip.open(archive, ZipFile::OpenMode::Write);
+        zip.addData("not this", QStringLiteral("readme.txt"));
+        zip.addData(fileBytes(bak), QStringLiteral("kestrum2_backup_00003.bak"));
+        zip.close();
+    }
+    const QString folder = book.file(QStringLiteral("extract"));
+    QString runPassword;
+    const QString extracted = ExtractBackupDatabase(archive, folder, runPassword, {});
+    EXPECT_EQ(extracted, folder + QStringLiteral("/kestrum2_backup_00003.bak"));
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("kestrum2_backup_00003.bak")});
+    EXPECT_EQ(fileBytes(extracted), fileBytes(bak));
+    EXPECT_EQ(QFileInfo(extracted).permissions() & 0x0077, 0);
+}
+
+// A backup written by an older program: the copy is upgraded before it
+// replaces the live books.
+TEST(RestoreArchive, OlderSchemaIsUpgradedFirst)
+{
+    SampleBook book;
+    const QString bak = book.file(QStringLiteral("kestrum2_backup_00001.bak"));
+    {
+        Connection old;
+        CreateDatabaseFile(old, bak);
+        ExecSql(old, QStringLiteral(
+                         "CREATE TABLE CONFIG (NAME TEXT NOT NULL PRIMARY KEY, VALUE TEXT NOT NULL);"
+                         "INSERT INTO CONFIG VALUES ('DB_VERSION', '3'), ('LOCAL_CURRENCY', 'CHF');"
+                         "CREATE TABLE BACKUP (BAK_ID INTEGER NOT NULL PRIMARY KEY, BAK_DATE TEXT NOT NULL,"
+                         "  BAK_LINES INTEGER NOT NULL, CHECKSUM TEXT NULL, ANNOTATION TEXT NULL);"));
+        for (const char* table : {"MANDATOR", "ARTIST", "ARTIST_EVENT", "COMMISSION", "COMMISSION_EVENT", "QUOTE",
+                                  "UPLOAD", "COMMUNICATION"})
+            RunSqlScript(old, QString::fromLatin1(table));
+        ExecSql(old, QStringLiteral(
+                         "INSERT INTO MANDATOR (ID, NAME) VALUES ('{00000000-0000-0000-0000-0000000000AA}', 'Old books');"
+                         "INSERT INTO ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST, LEGACY_ID) VALUES "
+                         "('{00000000-0000-0000-0000-0000000000BB}', '{00000000-0000-0000-0000-0000000000AA}', 'Ann', 1, 4);"));
+        Disconnect(old);
+    }
+    ExecSql(book.connection(), QStringLiteral("insert into BACKUP (BAK_ID, BAK_DATE, BAK_LINES) values (7, getdate(), 1)"));
+    QString runPassword;
+    RestoreBackupFile(book.connection(), bak, runPassword, {});
+    EXPECT_EQ(book.column(QStringLiteral("select NAME from MANDATOR order by NAME"), {}, QStringLiteral("NAME")),
+              QStringList({QStringLiteral("Old books")}));
+    EXPECT_EQ(book.column(QStringLiteral("select NAME from ARTIST"), {}, QStringLiteral("NAME")),
+              QStringList({QStringLiteral("Ann")}));
+    EXPECT_EQ(book.scalar(QStringLiteral("select VALUE from CONFIG where NAME = 'DB_VERSION'")).toString(),
+              QString::number(GetSqlVersion()));
+    EXPECT_EQ(book.scalar(QStringLiteral("select VALUE from CONFIG where NAME = 'LOCAL_CURRENCY'")).toString(),
+              QStringLiteral("CHF"));
+    EXPECT_EQ(book.scalar(QStringLiteral("select count(*) from BACKUP")).toInt(), 1);
+    EXPECT_EQ(fileBytes(bak).left(16), QByteArray("SQLite format 3", 16)); // the chosen file is only read
+}
+
+} // namespace
+} // namespace kestrum::test
