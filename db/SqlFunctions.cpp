@@ -7,10 +7,12 @@
 #include <cmath>
 #include <mutex>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QString>
+#include <QUuid>
 
 namespace kestrum {
 
@@ -120,6 +122,29 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, argText(argv[0]).repeated(qsizetype(std::min<sqlite3_int64>(sqlite3_value_int64(argv[1]), 1 << 20))));
 }
 
+// The GUID a statistic gives a row of its own making: the first 16 bytes of
+// the SHA-1 hash of the text in UTF-16 little-endian (the bytes a Unicode
+// text hashes to in the engine the statistics were designed on), read in the
+// Windows GUID layout, braced upper-case like every stored ID. NULL gives NULL.
+void fnSha1Guid(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QString text = argText(argv[0]);
+    QByteArray utf16le;
+    utf16le.reserve(text.size() * 2);
+    for (const QChar unit : text) {
+        utf16le.append(char(unit.unicode() & 0xFF));
+        utf16le.append(char(unit.unicode() >> 8));
+    }
+    const QByteArray hash = QCryptographicHash::hash(utf16le, QCryptographicHash::Sha1);
+    const auto b = [&hash](int i) { return uint(uchar(hash.at(i))); };
+    const QUuid id(b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0), ushort(b(5) << 8 | b(4)), ushort(b(7) << 8 | b(6)),
+                   uchar(b(8)), uchar(b(9)), uchar(b(10)), uchar(b(11)), uchar(b(12)), uchar(b(13)), uchar(b(14)),
+                   uchar(b(15)));
+    resultText(ctx, id.toString(QUuid::WithBraces).toUpper());
+}
+
 void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
@@ -215,6 +240,7 @@ const FunctionDef kFunctions[] = {
     {"month", 1, fnDatePart<1>, true},
     {"day", 1, fnDatePart<2>, true},
     {"datediff", 3, fnDateDiff, true},
+    {"sha1_guid", 1, fnSha1Guid, true},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "plugins/share/KestrumPluginShare.h"
 #include "plugins/share/PluginExports.h"
+#include "plugins/sumbrook/SumbrookClicks.h"
 #include "plugins/sumbrook/SumbrookIdentity.h"
 
 using namespace kestrum;
@@ -11,7 +12,8 @@ using namespace kestrum;
 extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t ZynPluginID(Kestrum2Guid* pluginType, Kestrum2Guid* pluginId,
                                                            std::uint32_t* version, std::uint8_t* authorInfo)
 {
-    return RunPluginExport([&] {
+    // Success here is 0 rather than S_PLUGIN_OK; both read as success.
+    const std::int32_t result = RunPluginExport([&] {
         if (pluginType)
             *pluginType = GuidToPluginGuid(StatisticsPluginTypeGuid);
         if (pluginId)
@@ -21,13 +23,13 @@ extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t ZynPluginID(Kestrum2Guid* pluginT
         if (authorInfo)
             sumbrook::AuthorInfo().WriteToMemory(authorInfo);
     });
+    return result == S_PLUGIN_OK ? 0 : result;
 }
 
 extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t InitW(const char16_t* connectionString)
 {
     return RunPluginExport([&] {
-        if (PluginText(connectionString).isEmpty())
-            throw PluginResult{E_PLUGIN_BAD_ARGS};
+        sumbrook::RegisterStatistics(PluginText(connectionString));
     });
 }
 
@@ -36,8 +38,11 @@ extern "C" KESTRUM2_PLUGIN_EXPORT std::int32_t ClickEventW(const char16_t* conne
                                                            std::uint8_t* response)
 {
     return RunPluginExport([&] {
-        if (!response)
+        if (!response || !mandator || !statistic || !item)
             throw PluginResult{E_PLUGIN_BAD_ARGS};
-        TKestrumPluginClickResponse().WriteToMemory(response);
+        // Written only when the whole answer is known: a failure leaves the buffer as it was.
+        sumbrook::ClickEvent(PluginText(connectionString), GuidFromPluginGuid(*mandator),
+                             GuidFromPluginGuid(*statistic), GuidFromPluginGuid(*item))
+            .WriteToMemory(response);
     });
 }

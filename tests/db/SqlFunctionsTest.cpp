@@ -116,6 +116,13 @@ const FunctionCase kCases[] = {
     {"datediff('minute', '2024-01-01 00:00:59', '2024-01-01 00:01:00')", "1"},
     {"datediff('second', '2024-01-01 00:00:59', '2024-01-01 00:01:00')", "1"},
     {"datediff('day', NULL, '2024-01-01')", nullptr},
+    // GUIDs of statistics rows: SHA-1 of the UTF-16LE text, the first 16 bytes in the Windows GUID layout.
+    {"sha1_guid('abc')", "{1AF4049F-8584-1614-2050-E3D68C1A7ABB}"},
+    {"sha1_guid('Müller €')", "{F26D14EC-3F7E-A028-E8C3-E1A80679451B}"},
+    {"sha1_guid('')", "{EEA339DA-6B5E-0D4B-3255-BFEF95601890}"},
+    {"sha1_guid('tmp_08F3D4C08DBD4F3E8891241858779E49_SUM_YEARS' || '00000000-0000-4000-8000-000000000001' || 2024 || 1)",
+     "{EA63FA7F-1497-58CD-BA96-A0322195BF13}"},
+    {"sha1_guid(NULL)", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SqlFunctionsTest, ::testing::ValuesIn(kCases), caseName);
