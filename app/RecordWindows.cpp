@@ -1,5 +1,6 @@
 #include "app/WindowFactory.h"
 
+#include "windows/ArtistForm.h"
 #include "windows/MandatorForm.h"
 
 namespace kestrum {
@@ -9,6 +10,11 @@ void registerBuiltInRecordWindows()
     registerRecordWindow(QStringLiteral("MANDATOR"), [](WindowHost& host, const QUuid& id) -> DataWindow* {
         auto* window = new TMandatorForm(host);
         window->MandatorId = id;
+        return window;
+    });
+    registerRecordWindow(QStringLiteral("ARTIST"), [](WindowHost& host, const QUuid& id) -> DataWindow* {
+        auto* window = new TArtistForm(host);
+        window->ArtistId = id;
         return window;
     });
 }

@@ -165,6 +165,11 @@ int ShellExecuteWait(const QString& verb, const QString& file, const QStringList
     return -EINVAL;
 }
 
+int OpenWithDesktopHandler(const QString& address)
+{
+    return openWithDesktopHandler(address, QString(), false);
+}
+
 QString ShellExecuteErrorText(int result)
 {
     return QString::fromLocal8Bit(std::strerror(result < 0 ? -result : result));

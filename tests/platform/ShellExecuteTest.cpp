@@ -5,10 +5,12 @@
 #include <cerrno>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "common/Errors.h"
@@ -166,4 +168,26 @@ TEST_F(ShellExecute, OpenHandsAFileThatIsNoProgramToTheDesktopHandler)
               4);
     EXPECT_EQ(readText(log), m_dir.filePath(QStringLiteral("pkexec")) + u'\n' + m_dir.filePath(QStringLiteral("package-tool")) +
                                  QStringLiteral("\ninstall\n-y\n/tmp/a b.deb\n"));
+}
+
+TEST_F(ShellExecute, AnAddressGoesToTheDesktopHandlerAsOneArgument)
+{
+    const QString log = m_dir.filePath(QStringLiteral("log"));
+    writeScript(m_dir.filePath(QStringLiteral("xdg-open")),
+                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(log) +
+                    ".part\"\nmv \"" + QFile::encodeName(log) + ".part\" \"" + QFile::encodeName(log) + "\"\n");
+    const ScopedEnv path("PATH", QFile::encodeName(m_dir.path()) + ":/usr/bin:/bin");
+
+    // Blanks, quotes and a semicolon reach the handler untouched: no shell reads them.
+    const QString address = QStringLiteral("mailto:ann@example.org?subject=Hi; \"there\" $(id)");
+    EXPECT_EQ(OpenWithDesktopHandler(address), 0); // does not wait
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(log) && clock.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_EQ(readText(log), address + u'\n');
+
+    // No handler on the PATH: the system's error, at once.
+    const ScopedEnv noPath("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("empty"))));
+    EXPECT_EQ(OpenWithDesktopHandler(address), -ENOENT);
 }

@@ -1,0 +1,313 @@
+#include "windows/ArtistForm.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "books/BookConfig.h"
+#include "books/GridOrders.h"
+#include "books/LocalAmountNote.h"
+#include "books/RecordKind.h"
+#include "books/RowRules.h"
+#include "books/WindowTexts.h"
+#include "common/Errors.h"
+#include "db/ConnHelper.h"
+#include "db/Variants.h"
+#include "windows/Dialogs.h"
+#include "windows/LinkOpener.h"
+#include "windows/MandatorForm.h"
+#include "windows/WindowHost.h"
+
+namespace kestrum {
+
+namespace {
+
+const QString kCommission = QStringLiteral("Commission");
+const QString kPayment = QStringLiteral("Payment");
+const QString kArtistEvent = QStringLiteral("ArtistEvent");
+const QString kCommunication = QStringLiteral("Communication");
+
+WindowStyle artistStyle()
+{
+    WindowStyle style;
+    style.headColor = QColor(0x8F, 0xBC, 0x8F); // dark sea green; the title keeps the window text colour
+    style.searchDelayMs = 100;
+    style.goBackHint = QStringLiteral("Go back to Mandator");
+    style.helpFile = QStringLiteral("HELP_ArtistClientWindow.md");
+    return style;
+}
+
+GridColumn column(const char16_t* field, int width = 0, FieldKind kind = FieldKind::Auto)
+{
+    GridColumn c(field);
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+GridColumn readOnly(GridColumn c)
+{
+    c.readOnly = true;
+    return c;
+}
+
+void useOrder(GridQuery& query, const GridOrder& order)
+{
+    query.defaultOrder = order.defaultColumn;
+    query.orderClause = order.clause;
+}
+
+// New payments and events are dated today, without a time.
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+} // namespace
+
+TArtistForm::TArtistForm(WindowHost& host, QWidget* parent)
+    : DataWindow(host, QStringLiteral("ArtistForm"), artistStyle(), parent)
+{
+    declareCommissions();
+    declarePayments();
+    declareArtistEvents();
+    declareCommunication();
+}
+
+QString TArtistForm::artistKey() const
+{
+    return GuidToSql(ArtistId);
+}
+
+QString TArtistForm::artistWhere() const
+{
+    return QStringLiteral("where ARTIST_ID = '") + artistKey() + QStringLiteral("' ");
+}
+
+bool TArtistForm::showsRecord(const QString& kind, const QString& id) const
+{
+    return kind == WindowKindName(WindowKind::Artist) && id.compare(artistKey(), Qt::CaseInsensitive) == 0;
+}
+
+void TArtistForm::declareCommissions()
+{
+    GridDecl grid;
+    grid.name = kCommission;
+    grid.caption = QStringLiteral("Commissions");
+    grid.tabName = QStringLiteral("tsCommissions");
+    grid.query.select = QStringLiteral("select * from vw_COMMISSION ");
+    grid.query.parentWhere = [this] { return artistWhere(); };
+    useOrder(grid.query, ArtistCommissionOrder());
+    GridColumn amount = column(u"AMOUNT_LOCAL");
+    amount.localAmount = true;
+    // Only the name is the commission's own; the rest is worked out by the view.
+    grid.columns = {column(u"NAME", 283),
+                    readOnly(column(u"START_DATE", 0, FieldKind::Date)),
+                    readOnly(column(u"END_DATE", 0, FieldKind::Date)),
+                    readOnly(column(u"ART_STATUS")),
+                    readOnly(column(u"PAY_STATUS", 200)),
+                    readOnly(column(u"UPLOAD_C")),
+                    readOnly(column(u"UPLOAD_A")),
+                    readOnly(amount)};
+    grid.startOnLastRow = true;
+    grid.deleteTable = TableName(RecordKind::Commission);
+    grid.openTable = TableName(RecordKind::Commission);
+    grid.mainField = QStringLiteral("NAME");
+    grid.newRecord = [this](DataSet& row) {
+        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
+        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
+    };
+    grid.beforePost = [](DataSet& row) { TrimFields(row, {QStringLiteral("NAME")}); };
+    addGrid(std::move(grid));
+}
+
+void TArtistForm::declarePayments()
+{
+    GridDecl grid;
+    grid.name = kPayment;
+    grid.caption = QStringLiteral("Payments");
+    grid.query.select = QStringLiteral("select * from vw_PAYMENT ");
+    grid.query.parentWhere = [this] { return artistWhere(); };
+    useOrder(grid.query, ArtistPaymentOrder());
+    GridColumn amountLocal = column(u"AMOUNT_LOCAL");
+    amountLocal.localAmount = true;
+    GridColumn provider = column(u"PAYPROV");
+    provider.pickListConfig = PickList::PayProvider;
+    grid.columns = {column(u"DATE", 0, FieldKind::Date),
+                    column(u"AMOUNT"),
+                    column(u"CURRENCY"),
+                    amountLocal,
+                    column(u"AMOUNT_VERIFIED", 0, FieldKind::Boolean),
+                    provider,
+                    column(u"ANNOTATION", 200)};
+    grid.startOnLastRow = true;
+    grid.deleteTable = TableName(RecordKind::Payment);
+    grid.mainField = QStringLiteral("AMOUNT");
+    grid.newRecord = [this](DataSet& row) {
+        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
+        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
+        row.setValue(QStringLiteral("DATE"), today());
+    };
+    grid.beforePost = [this](DataSet& row) {
+        const PaymentSaveResult result = ApplyPaymentSaveRule(connection(), row, PaymentTrim::ProviderAndAnnotation);
+        m_pendingPaymentNote = result.localAmountMissing()
+                                   ? LocalAmountNote(result.localAmount, row.value(QStringLiteral("CURRENCY")).toString(),
+                                                     ReadLocalCurrency(connection()))
+                                   : QString();
+    };
+    grid.afterPost = [this](DataSet&) { m_paymentNote->setText(m_pendingPaymentNote); };
+    grid.refreshAfterPost = {kCommission}; // the commissions' pay status
+    GridPanel& payments = addGrid(std::move(grid));
+
+    // The status line says when a payment was saved without a local amount,
+    // left of the row count.
+    QWidget* status = payments.statusPanel();
+    m_paymentNote = new QLabel(status);
+    m_paymentNote->setObjectName(QStringLiteral("sbPaymentNote"));
+    auto* bar = static_cast<QHBoxLayout*>(status->layout());
+    bar->insertWidget(bar->count() - 1, m_paymentNote);
+}
+
+void TArtistForm::declareArtistEvents()
+{
+    GridDecl grid;
+    grid.name = kArtistEvent;
+    grid.caption = QStringLiteral("Events");
+    grid.refreshName = QStringLiteral("refreshEvent");
+    grid.query.select = QStringLiteral("select * from vw_ARTIST_EVENT ");
+    grid.query.parentWhere = [this] { return artistWhere(); };
+    useOrder(grid.query, ArtistEventOrder());
+    GridColumn state = column(u"STATE", 94);
+    state.pickList = ArtistEventStates();
+    state.dropDownRows = 25;
+    grid.columns = {column(u"DATE", 0, FieldKind::Date), state, column(u"ANNOTATION", 488)};
+    grid.deleteTable = TableName(RecordKind::ArtistEvent);
+    grid.mainField = QStringLiteral("STATE");
+    grid.newRecord = [this](DataSet& row) {
+        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
+        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
+        row.setValue(QStringLiteral("DATE"), today());
+    };
+    grid.beforePost = [](DataSet& row) { ApplyArtistEventSaveRule(row); };
+    addGrid(std::move(grid));
+}
+
+void TArtistForm::declareCommunication()
+{
+    GridDecl grid;
+    grid.name = kCommunication;
+    grid.caption = kCommunication;
+    grid.query.select = QStringLiteral("select * from vw_COMMUNICATION ");
+    grid.query.parentWhere = [this] { return artistWhere(); };
+    useOrder(grid.query, CommunicationOrder());
+    GridColumn channel = column(u"CHANNEL");
+    channel.pickListConfig = PickList::Communication;
+    grid.columns = {channel, column(u"ADDRESS", 241), column(u"ANNOTATION", 326)};
+    grid.deleteTable = TableName(RecordKind::Communication);
+    grid.insertWorthKeeping = [](const DataSet& row) {
+        return !row.fieldValue(QStringLiteral("CHANNEL")).toString().isEmpty()
+               || !row.fieldValue(QStringLiteral("ADDRESS")).toString().isEmpty();
+    };
+    grid.newRecord = [this](DataSet& row) {
+        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
+        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
+    };
+    grid.beforePost = [](DataSet& row) {
+        TrimFields(row, {QStringLiteral("CHANNEL"), QStringLiteral("ADDRESS"), QStringLiteral("ANNOTATION")});
+    };
+    grid.afterScroll = [this](DataSet&) { updateCommunicationOpen(); };
+    grid.afterPost = [this](DataSet&) { updateCommunicationOpen(); };
+    grid.onOpen = [this] { openCommunication(); };
+    addGrid(std::move(grid));
+}
+
+QString TArtistForm::paymentNote() const
+{
+    return m_paymentNote ? m_paymentNote->text() : QString();
+}
+
+void TArtistForm::Init()
+{
+    const auto artist = GetTable(connection(),
+                                 QStringLiteral("select art.NAME, art.IS_ARTIST, man.NAME as MANDATOR_NAME from ARTIST art "
+                                                "left join MANDATOR man on man.ID = art.MANDATOR_ID where art.ID = ?"),
+                                 {artistKey()});
+    if (artist->rowCount() == 0)
+        throw SilentAbort(); // deleted since the opener looked: nothing opens
+    ArtistName = VariantToStr(artist->value(0, QStringLiteral("NAME")));
+    IsArtist = VariantAsInteger(artist->value(0, QStringLiteral("IS_ARTIST"))) != 0;
+    setCaption(ArtistWindowTitle(IsArtist, ArtistName, VariantToStr(artist->value(0, QStringLiteral("MANDATOR_NAME")))));
+    readLocalCurrency();
+    activatePage(kCommission);
+    loadGrids();
+}
+
+QString TArtistForm::BuildCommissionQuery(const QString& searchText)
+{
+    return panel(kCommission).buildQuery(searchText);
+}
+
+QString TArtistForm::BuildPaymentQuery(const QString& searchText)
+{
+    return panel(kPayment).buildQuery(searchText);
+}
+
+QString TArtistForm::BuildArtistEventQuery(const QString& searchText)
+{
+    return panel(kArtistEvent).buildQuery(searchText);
+}
+
+QString TArtistForm::BuildCommunicationQuery(const QString& searchText)
+{
+    return panel(kCommunication).buildQuery(searchText);
+}
+
+void TArtistForm::updateCommunicationOpen()
+{
+    GridPanel& page = panel(kCommunication);
+    if (!page.openButton())
+        return;
+    const DataSet& rows = *page.dataSet();
+    page.openButton()->setEnabled(rows.currentRow() >= 0
+                                  && IsOpenableLink(rows.fieldValue(QStringLiteral("ADDRESS")).toString()));
+}
+
+void TArtistForm::openCommunication()
+{
+    const DataSet& rows = *panel(kCommunication).dataSet();
+    if (rows.isEditing())
+        return;
+    if (rows.rowCount() == 0) {
+        Dialogs::instance().beep();
+        return;
+    }
+    // Only web and mail addresses go to the system: a file or program address
+    // would be opened or started by the desktop handler.
+    const QString address = rows.fieldValue(QStringLiteral("ADDRESS")).toString();
+    if (!IsOpenableLink(address))
+        return;
+    const QUrl url = OpenableLinkUrl(address);
+    if (url.isEmpty()) {
+        Dialogs::instance().beep(); // starts like a link but is none
+        return;
+    }
+    OpenLink(url);
+}
+
+void TArtistForm::goBack()
+{
+    const QVariant mandator =
+        GetScalar(connection(), QStringLiteral("select MANDATOR_ID from ARTIST where ID = ?"), {artistKey()});
+    if (mandator.isNull())
+        return; // the artist was deleted elsewhere
+    auto* window = qobject_cast<TMandatorForm*>(
+        host().OpenDbObject(WindowKindName(WindowKind::Mandator), QUuid::fromString(mandator.toString())));
+    if (!window)
+        return;
+    const QString tab = IsArtist ? QStringLiteral("Artists") : QStringLiteral("Clients");
+    window->activatePage(tab);
+    window->panel(tab).dataSet()->locate(QStringLiteral("ID"), artistKey());
+}
+
+} // namespace kestrum
