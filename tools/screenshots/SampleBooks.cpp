@@ -50,10 +50,15 @@ public:
             {artist, day + QStringLiteral(" 00:00:00"), amount, currency, local, verified ? 1 : 0, provider,
              annotation.isEmpty() ? QVariant() : QVariant(annotation)});
     }
-    void artistEvent(const QString& artist, const QString& day, const QString& state)
+    void artistEvent(const QString& artist, const QString& day, const QString& state, const QString& note = {})
     {
-        add(QStringLiteral("insert into ARTIST_EVENT (ID, ARTIST_ID, DATE, STATE) values (?, ?, ?, ?)"),
-            {artist, day + QStringLiteral(" 00:00:00"), state});
+        add(QStringLiteral("insert into ARTIST_EVENT (ID, ARTIST_ID, DATE, STATE, ANNOTATION) values (?, ?, ?, ?, ?)"),
+            {artist, day + QStringLiteral(" 00:00:00"), state, note.isEmpty() ? QVariant() : QVariant(note)});
+    }
+    void channel(const QString& artist, const QString& channel, const QString& address, const QString& note = {})
+    {
+        add(QStringLiteral("insert into COMMUNICATION (ID, ARTIST_ID, CHANNEL, ADDRESS, ANNOTATION) values (?, ?, ?, ?, ?)"),
+            {artist, channel, address, note.isEmpty() ? QVariant() : QVariant(note)});
     }
 
 private:
@@ -125,6 +130,22 @@ void FillSampleBooks(Connection& db, const QString& mandatorId)
     w.payment(lena, QStringLiteral("2026-01-09"), 150, QStringLiteral("EUR"), 150, false, QStringLiteral("PayPal"),
               QStringLiteral("deposit"));
     w.payment(tom, QStringLiteral("2025-11-21"), 260, QStringLiteral("EUR"), 260, true, QStringLiteral("bank transfer"), {});
+    ExecSql(db, QStringLiteral("commit"));
+}
+
+void FillArtistDetails(Connection& db, const QString& artistId)
+{
+    Writer w(db);
+    ExecSql(db, QStringLiteral("begin"));
+    w.artistEvent(artistId, QStringLiteral("1994-08-17"), QStringLiteral("born"));
+    w.artistEvent(artistId, QStringLiteral("2025-10-28"), QStringLiteral("offer"), QStringLiteral("met at the Zagreb comic fair"));
+    w.artistEvent(artistId, QStringLiteral("2025-11-10"), QStringLiteral("start coop"));
+    w.artistEvent(artistId, QStringLiteral("2026-01-12"), QStringLiteral("hiatus"), QStringLiteral("moving studio, back in February"));
+    w.artistEvent(artistId, QStringLiteral("2026-02-01"), QStringLiteral("recover"));
+    w.channel(artistId, QStringLiteral("e-mail"), QStringLiteral("mailto:mira.kovac@example.org"), QStringLiteral("prefers e-mail for quotes"));
+    w.channel(artistId, QStringLiteral("website"), QStringLiteral("https://mirakovac.example.com"));
+    w.channel(artistId, QStringLiteral("discord"), QStringLiteral("mira_k#2207"), QStringLiteral("quick questions"));
+    w.channel(artistId, QStringLiteral("mastodon.art"), QStringLiteral("https://mastodon.art/@mirak"));
     ExecSql(db, QStringLiteral("commit"));
 }
 

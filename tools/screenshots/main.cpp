@@ -14,6 +14,7 @@
 #include "db/ConnHelper.h"
 #include "platform/PlatformProbes.h"
 #include "tools/screenshots/SampleBooks.h"
+#include "windows/ArtistForm.h"
 #include "windows/DatabaseForm.h"
 #include "windows/MandatorForm.h"
 
@@ -93,6 +94,25 @@ int main(int argc, char* argv[])
         {"Artists", "mandator-artists.png"}, {"Commissions", "mandator-commissions.png"}, {"Payment", "mandator-payments.png"}};
     for (const auto& [tab, file] : mandatorTabs) {
         mandator->activatePage(QString::fromLatin1(tab));
+        save(&main, out + u'/' + QString::fromLatin1(file));
+    }
+
+    // An artist with commissions, payments, events and channels, over the Mandator window.
+    const QString mira =
+        GetScalar(main.connection(), QStringLiteral("select ID from ARTIST where NAME = 'Mira Kovač'")).toString();
+    FillArtistDetails(main.connection(), mira);
+    auto* artist = qobject_cast<TArtistForm*>(main.OpenDbObject(QStringLiteral("ARTIST"), QUuid::fromString(mira)));
+    if (!artist) {
+        std::fprintf(stderr, "the Artist/Client window did not open\n");
+        return 1;
+    }
+    qobject_cast<QMdiSubWindow*>(artist->parentWidget())->setGeometry(20, 20, 1240, 560);
+    const std::pair<const char*, const char*> artistTabs[] = {{"Commission", "artist-commissions.png"},
+                                                              {"Payment", "artist-payments.png"},
+                                                              {"ArtistEvent", "artist-events.png"},
+                                                              {"Communication", "artist-communication.png"}};
+    for (const auto& [tab, file] : artistTabs) {
+        artist->activatePage(QString::fromLatin1(tab));
         save(&main, out + u'/' + QString::fromLatin1(file));
     }
 
