@@ -6,10 +6,10 @@
 #include <QVariantList>
 
 #include "db/ConnHelper.h"
+#include "db/Connection.h"
 #include "db/Variants.h"
 #include "plugins/host/StatisticsQuery.h"
 #include "plugins/share/PluginRecords.h"
-#include "tests/support/TempHome.h"
 
 namespace kestrum::test {
 
@@ -32,17 +32,19 @@ namespace kestrum::test {
 //     K6  postponed 2024-03-10, quote 70 EUR (postponed)
 //     K7  c aw hires 2024-03-20, no quote
 // Other (a second mandator): Oscar, artist, K9 c aw ack 2024-01-01, quote 1000.
-class SumbrookBook : public TestDatabase {
+class SumbrookBook {
 public:
     inline static const QString kMandy = QStringLiteral("{00000000-0000-4000-8000-000000000001}");
     inline static const QString kOther = QStringLiteral("{00000000-0000-4000-8000-000000000002}");
     QString alice, carl, dora, oscar;
     QString k1, k2, k3, k4, k5, k6, k7, k8, k9, k10;
 
-    SumbrookBook()
+    // Fills the book into a database built by the installer (without its sample mandators).
+    explicit SumbrookBook(Connection& connection) : m_connection(connection)
     {
-        setConfig(QStringLiteral("LOCAL_CURRENCY"), QStringLiteral("EUR"));
-        ExecSql(connection(), QStringLiteral("insert into MANDATOR (ID, NAME) values (?, 'Mandy'), (?, 'Other')"),
+        ExecSql(connection, QStringLiteral("insert into CONFIG (NAME, VALUE) values ('LOCAL_CURRENCY', 'EUR') "
+                                           "on conflict (NAME) do update set VALUE = excluded.VALUE"));
+        ExecSql(connection, QStringLiteral("insert into MANDATOR (ID, NAME) values (?, 'Mandy'), (?, 'Other')"),
                 {kMandy, kOther});
         alice = addArtist(kMandy, QStringLiteral("Alice"), true);
         carl = addArtist(kMandy, QStringLiteral("Carl"), false);
@@ -97,6 +99,8 @@ public:
     }
 
     QUuid mandy() const { return QUuid::fromString(kMandy); }
+    Connection& connection() { return m_connection; }
+    QString connectionString() const { return m_connection.connectionString(); }
 
     // The rows a Statistics window shows for an answer, each row's columns
     // joined with "|" (NULL as "NULL"), in the answer's initial order.
@@ -120,6 +124,18 @@ public:
     }
 
 private:
+    QString addArtist(const QString& mandatorId, const QString& name, bool isArtist)
+    {
+        return insert(QStringLiteral("insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, ?, ?)"),
+                      {mandatorId, name, isArtist ? 1 : 0});
+    }
+    QString insert(const QString& sql, QVariantList values)
+    {
+        const QString id = GuidToSql(NewSequentialGuid(m_connection));
+        values.prepend(id);
+        ExecSql(m_connection, sql, values);
+        return id;
+    }
     QString commission(const QString& artist, const QString& name, const QString& folder)
     {
         return insert(QStringLiteral("insert into COMMISSION (ID, ARTIST_ID, NAME, FOLDER) values (?, ?, ?, ?)"),
@@ -137,6 +153,8 @@ private:
                               "values (?, ?, ?, ?, ?, ?, ?)"),
                {event, ++no, amount, currency, local.isValid() ? QVariant(double(local.toInt())) : QVariant(), free});
     }
+
+    Connection& m_connection;
 };
 
 } // namespace kestrum::test

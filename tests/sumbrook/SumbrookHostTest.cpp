@@ -16,6 +16,7 @@
 #include "plugins/share/KestrumPluginShare.h"
 #include "tests/sumbrook/SumbrookBook.h"
 #include "tests/sumbrook/SumbrookPlugin.h"
+#include "tests/support/TempHome.h"
 
 using namespace kestrum;
 using namespace kestrum::test;
@@ -47,7 +48,8 @@ const QStringList kSumColumns{QStringLiteral("COUNT_COMMISSIONS"), QStringLitera
 
 class Sumbrook : public ::testing::Test {
 protected:
-    SumbrookBook book;
+    TestDatabase db;
+    SumbrookBook book{db.connection()};
     TKestrumPlugin plugin{sumbrookPlugin()};
 
     TKestrumPluginClickResponse click(const QUuid& statistic, const QUuid& item = OpenStatisticItemGuid)
