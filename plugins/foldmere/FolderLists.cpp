@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,11 +27,6 @@ bool equalsIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
-bool lessIgnoringCase(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
 } // namespace
 
 bool ListContainsText(const QStringList& list, const QString& text)
@@ -41,10 +37,22 @@ bool ListContainsText(const QStringList& list, const QString& text)
 
 void FolderList::add(const QString& text)
 {
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), text, lessIgnoringCase);
-    if (at != m_entries.end() && QString::compare(*at, text, Qt::CaseInsensitive) == 0)
-        return;
-    m_entries.insert(at, text);
+    // An entry equal but for case stays as it was (a set keeps the first).
+    if (m_entries.insert(text).second)
+        m_folded.insert(FoldAsciiCase(text));
+}
+
+QStringList FolderList::entries() const
+{
+    return QStringList(m_entries.begin(), m_entries.end());
+}
+
+QString FolderList::FoldAsciiCase(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded)
+        c = QChar(asciiLower(c.unicode()));
+    return folded;
 }
 
 FolderList ListSubfolders(const QString& basePath)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,14 +15,25 @@ namespace kestrum::foldmere {
 bool ListContainsText(const QStringList& list, const QString& text);
 
 // A sorted list without duplicates, both without regard to case: adding a
-// text that differs from an entry only in case keeps the entry.
+// text that differs from an entry only in case keeps the entry. Looking a
+// text up with containsText is ListContainsText on the entries, by hash, so
+// comparing tens of thousands of folders stays linear.
 class FolderList {
 public:
     void add(const QString& text);
-    const QStringList& entries() const { return m_entries; }
+    QStringList entries() const;
+    bool containsText(const QString& text) const { return m_folded.contains(FoldAsciiCase(text)); }
+    static QString FoldAsciiCase(const QString& text);
 
 private:
-    QStringList m_entries;
+    struct LessIgnoringCase {
+        bool operator()(const QString& a, const QString& b) const
+        {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    std::set<QString, LessIgnoringCase> m_entries;
+    QSet<QString> m_folded; // every entry with A to Z folded, nothing else
 };
 
 // The folders directly inside `basePath` (not recursive, hidden ones too,

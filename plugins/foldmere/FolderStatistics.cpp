@@ -163,7 +163,7 @@ bool FillFolderComparison(Connection& connection, const QUuid& mandator, const A
     for (int row = 0; row < commissions->rowCount(); ++row) {
         const QString folder = text(commissions->value(row, 1));
         inBooks.add(folder);
-        if (!ListContainsText(onDisk.entries(), folder))
+        if (!onDisk.containsText(folder))
             rows.push_back({text(commissions->value(row, 3)), text(commissions->value(row, 0)), kProblemNotOnDisk,
                             kProblemNotOnDiskText, text(commissions->value(row, 2)), folder});
     }
@@ -171,7 +171,7 @@ bool FillFolderComparison(Connection& connection, const QUuid& mandator, const A
     // the one who asked, in whose window the comparison opens.
     const QString owner = GuidToSql(mandator);
     for (const QString& folder : onDisk.entries())
-        if (!ListContainsText(inBooks.entries(), folder))
+        if (!inBooks.containsText(folder))
             rows.push_back({GuidToSql(QUuid::createUuid()), owner, kProblemNotInDatabase, kProblemNotInDatabaseText,
                             QVariant(), folder});
 

@@ -31,8 +31,15 @@ TEST(ListContainsText, FoldsOnlyTheAsciiLetters)
         {u"/art/it's 100% [DONE]", true},
         {u"", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ListContainsText(list, QString::fromUtf16(c.text)), c.found) << QString::fromUtf16(c.text).toStdString();
+    // The folder list's hashed look-up answers the same.
+    FolderList folders;
+    for (const QString& entry : list)
+        folders.add(entry);
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(ListContainsText(list, text), c.found) << text.toStdString();
+        EXPECT_EQ(folders.containsText(text), c.found) << text.toStdString();
+    }
     EXPECT_TRUE(ListContainsText({QString()}, QString()));
 }
 
