@@ -13,6 +13,7 @@
 #include "app/Watermark.h"
 #include "db/ConnHelper.h"
 #include "platform/PlatformProbes.h"
+#include "tools/screenshots/FoldmereShots.h"
 #include "tools/screenshots/SampleBooks.h"
 #include "windows/ArtistForm.h"
 #include "windows/DatabaseForm.h"
@@ -115,6 +116,10 @@ int main(int argc, char* argv[])
         artist->activatePage(QString::fromLatin1(tab));
         save(&main, out + u'/' + QString::fromLatin1(file));
     }
+
+    // Foldmere's comparison of the artwork folders on disk with the books.
+    ShootFolderComparison(main, studio, home.path() + QStringLiteral("/Artwork"),
+                          out + QStringLiteral("/statistics-folder-comparison.png"));
 
     // A page whose table shows at the top.
     main.ShowHelpWindow(QStringLiteral("HELP_MandatorWindow.md"));
