@@ -99,6 +99,7 @@ MainForm::MainForm(QWidget* parent)
     connect(m_timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     if (g_autoStart)
         m_timer1->start();
+    setExitBackup([](MainForm& form) { form.ExitBackup(); });
 }
 
 MainForm::~MainForm()
@@ -349,8 +350,7 @@ void MainForm::runExitBackup()
         m_exitBackup(*this);
         return;
     }
-    // Exit backup seam: the backup itself is not part of this build yet, so
-    // ending only closes the children; nothing is written.
+    // Without a backup hook ending only closes the children; nothing is written.
     closeChildWindows();
 }
 

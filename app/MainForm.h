@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -71,10 +72,20 @@ public:
     DataWindow* startDataWindow(DataWindow* window);
     DataWindow* startDataWindow(DataWindow* window, const QString& connectionString);
 
-    // Exit backup seam: the backup written when the program ends is installed
-    // here by the backup subsystem. Without one, ending closes the children only.
+    // Exit backup seam: the constructor installs ExitBackup; tests replace it.
+    // Without one, ending closes the children only.
     using ExitBackupHook = std::function<void(MainForm&)>;
     void setExitBackup(ExitBackupHook hook) { m_exitBackup = std::move(hook); }
+
+    // The backup made when the program ends (app/MainFormBackup.cpp): closes the
+    // children (a child that cannot save passes its abort on), then runs the
+    // maintenance and backup steps with the wait label and progress bar, and
+    // reports its own errors.
+    void ExitBackup();
+    // File > Restore Backup...: a .bak or backup archive replaces the books.
+    void RestoreBackup1Click();
+    // File > Show text dump: the dump in the text window, after the password check.
+    void Showtextdump1Click();
 
     // Start-up step: prepares the database and opens the Database window.
     // Runs once, from a timer shortly after the window is created.
@@ -98,6 +109,9 @@ private:
     void runExitBackup();
     void closeChildWindows();
     void endWait();
+    void showWait(const QString& text);
+    void releaseChildWindows();
+    std::optional<QString> askPassword(const QString& prompt);
 
     WatermarkMdiArea* m_mdiArea;
     QLabel* m_waitLabel;

@@ -27,10 +27,8 @@ void MainForm::buildMenu()
     QAction* exit = file->addAction(QStringLiteral("Backup and Exit"));
     exit->setObjectName(QStringLiteral("BackupandExit1"));
     connect(exit, &QAction::triggered, this, [this] { close(); });
-    // Restore and the text dump arrive with the backup; until then the
-    // entries are shown but cannot be chosen.
-    restore->setEnabled(false);
-    dump->setEnabled(false);
+    connect(restore, &QAction::triggered, this, [this] { guarded([this] { RestoreBackup1Click(); }, this); });
+    connect(dump, &QAction::triggered, this, [this] { guarded([this] { Showtextdump1Click(); }, this); });
 
     QAction* openDatabase = bar->addAction(QStringLiteral("Open Database"));
     openDatabase->setObjectName(QStringLiteral("OpenDatabase1"));

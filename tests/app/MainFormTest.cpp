@@ -219,7 +219,8 @@ TEST_F(MainFormTest, MenuIsDisabledAndRestoredAsItWas)
 {
     QMenuBar* bar = main->menuBar();
     QAction* restore = topItem(u"File"_qs)->menu()->actions().first();
-    ASSERT_FALSE(restore->isEnabled()); // not available in this build
+    ASSERT_TRUE(restore->isEnabled());
+    restore->setEnabled(false); // an entry that was off stays off
     DisableMainMenu(bar);
     for (QAction* top : bar->actions()) {
         EXPECT_FALSE(top->isEnabled()) << top->text().toStdString();

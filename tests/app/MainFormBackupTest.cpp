@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/MainForm.h"
+#include "app/MemoForm.h"
+#include "app/Watermark.h"
+#include "backup/TextDump.h"
+#include "db/ConnHelper.h"
+#include "db/Password.h"
+#include "tests/support/FakeDialogs.h"
+#include "windows/DatabaseForm.h"
+
+using namespace kestrum;
+
+namespace {
+
+// The main window with its real exit backup, the backups in a folder of
+// their own (the test binary shares one home).
+class MainFormBackup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        start();
+    }
+    void TearDown() override
+    {
+        if (main)
+            main->setExitBackup([](MainForm&) {});
+        main.reset();
+        QApplication::processEvents();
+    }
+
+    void start()
+    {
+        MainForm::setAutoStart(false);
+        main = std::make_unique<MainForm>();
+        main->resize(1000, 700);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->Timer1Timer();
+        ExecSql(main->connection(), QStringLiteral("update CONFIG set VALUE = ? where NAME = 'BACKUP_PATH'"),
+                {folder.path()});
+    }
+
+    QAction* action(const char* name) const { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+    QStringList archives() const
+    {
+        return QDir(folder.path()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
+    }
+    QStringList dump()
+    {
+        QStringList lines;
+        BuildTextDump(main->connection(), lines);
+        return lines;
+    }
+
+    FakeDialogs dialogs;
+    QTemporaryDir folder;
+    std::unique_ptr<MainForm> main;
+};
+
+TEST_F(MainFormBackup, EndingWritesTheArchiveAndClosesTheChildren)
+{
+    ExecSql(main->connection(), QStringLiteral("insert into MANDATOR (NAME) values ('Closing time')"));
+    ASSERT_NE(main->databaseForm(), nullptr);
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty() ||
+                !main->mdiArea()->subWindowList().first()->isVisible());
+    EXPECT_EQ(archives().size(), 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(main->progressBar()->isVisible());
+}
+
+TEST_F(MainFormBackup, AFailedBackupSaysSoAndTheProgramStillEnds)
+{
+    ExecSql(main->connection(), QStringLiteral("update CONFIG set VALUE = ? where NAME = 'BACKUP_PATH'"),
+            {folder.filePath(QStringLiteral("missing"))});
+    EXPECT_TRUE(main->close());
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Backup failed (")));
+    EXPECT_TRUE(dialogs.errors[0].endsWith(QStringLiteral("). Will exit without backup.")));
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(MainFormBackup, RestoreFromTheMenuReopensTheDatabaseWindow)
+{
+    ASSERT_TRUE(action("RestoreBackup1")->isEnabled());
+    ExecSql(main->connection(), QStringLiteral("insert into MANDATOR (NAME) values ('Before the backup')"));
+    const QStringList backedUp = dump();
+    EXPECT_TRUE(main->close());
+    ASSERT_EQ(archives().size(), 1);
+    const QString archive = folder.filePath(archives().first());
+
+    main->setExitBackup([](MainForm&) {});
+    main.reset();
+    start();
+    ExecSql(main->connection(), QStringLiteral("delete from MANDATOR"));
+    main->ShowMemoWindow(QStringLiteral("Notes"), {QStringLiteral("x")});
+    dialogs.fileNames.push_back(archive);
+    action("RestoreBackup1")->trigger();
+    QTest::qWait(20);
+
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_EQ(dump(), backedUp);
+    ASSERT_NE(main->databaseForm(), nullptr);
+    EXPECT_EQ(main->memoForm(), nullptr); // the other children were closed
+    EXPECT_TRUE(action("RestoreBackup1")->isEnabled()); // the menu is back
+    EXPECT_FALSE(main->waitLabel()->isVisible());
+}
+
+TEST_F(MainFormBackup, RestoreOfAnotherFileSaysItIsNoBackup)
+{
+    dialogs.fileNames.push_back(folder.filePath(QStringLiteral("notes.txt")));
+    action("RestoreBackup1")->trigger();
+    EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("Invalid backup file")});
+    EXPECT_NE(main->databaseForm(), nullptr); // nothing was closed
+}
+
+TEST_F(MainFormBackup, TextDumpShowsTheWholeBook)
+{
+    ExecSql(main->connection(), QStringLiteral("insert into MANDATOR (NAME) values ('Dumped')"));
+    action("Showtextdump1")->trigger();
+    ASSERT_NE(main->memoForm(), nullptr);
+    EXPECT_EQ(main->memoForm()->windowTitle(), QStringLiteral("Text dump"));
+    EXPECT_EQ(main->memoForm()->memo()->toPlainText(), dump().join(u'\n'));
+    const QRect client = main->mdiArea()->viewport()->rect();
+    const QRect frame = main->memoForm()->parentWidget()->geometry();
+    EXPECT_NEAR(frame.width(), client.width() * 0.8, 2);
+    EXPECT_NEAR(frame.x(), client.width() * 0.1, 2);
+}
+
+TEST_F(MainFormBackup, TextDumpAsksForThePasswordFirst)
+{
+    StoreNewPassword(main->connection(), QStringLiteral("secret"));
+    main->session().KestrumZipPassword.clear(); // as after a cancelled start-up prompt
+    action("Showtextdump1")->trigger(); // no answer: cancelled
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Enter password:")});
+    EXPECT_EQ(main->memoForm(), nullptr);
+    dialogs.inputs.push_back(QStringLiteral("secret"));
+    action("Showtextdump1")->trigger();
+    EXPECT_NE(main->memoForm(), nullptr);
+    EXPECT_EQ(main->KestrumZipPassword(), QStringLiteral("secret"));
+    RemovePasswordHash(main->connection());
+}
+
+} // namespace
