@@ -72,6 +72,10 @@ void MainForm::ExitBackup()
 {
     // A child that cannot save its pending edits ends the exit here: no backup.
     closeChildWindows();
+    // Without a passed password check there is nothing to do, and the wait
+    // label keeps what the start-up left on it (the installer run's hint).
+    if (!m_session.DatabaseOpenedOnce)
+        return;
     showWait(kBackupWait);
     m_progressBar->setRange(0, kBackupStepCount * 100);
     m_progressBar->setValue(0);
