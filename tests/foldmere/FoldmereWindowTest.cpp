@@ -159,6 +159,8 @@ TEST_F(FoldmereWindow, TheComparisonOpensFromTheMandatorWindowAndItsRowsOpenFold
     answerer.type(QString(), false);
     openFromList(mandatorWindow, kCompareId);
     EXPECT_EQ(statisticsWindows(), 0);
+    EXPECT_TRUE(dialogs.informations.isEmpty());
+    EXPECT_EQ(dialogs.beeps, 0);
     ASSERT_EQ(answerer.seen.size(), 1);
     EXPECT_EQ(answerer.seen[0].title, CompareStatistic().name);
 
@@ -186,6 +188,56 @@ TEST_F(FoldmereWindow, TheComparisonOpensFromTheMandatorWindowAndItsRowsOpenFold
         opened = opened || shown->showsRecord(u"COMMISSION"_qs, lost);
     EXPECT_TRUE(opened || dialogs.informations.contains(RecordWindowMissingText(u"COMMISSION"_qs)));
     EXPECT_EQ(desktop.urls.size(), 1);
+    EXPECT_TRUE(answerer.allAnswered());
+}
+
+TEST_F(FoldmereWindow, RefreshAsksAgainAndDeleteRemovesOnlyCommissions)
+{
+    const QString base = tree.path(u"art"_qs);
+    const QString m = add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {u"Mandy"_qs});
+    const QString anna = add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, 'Anna', 1)"_qs, {m});
+    const QString lost = add(u"insert into COMMISSION (ID, ARTIST_ID, NAME, FOLDER) values (?, ?, 'Lost', ?)"_qs,
+                             {anna, base + u"/Lost"_qs});
+    const QString extra = tree.folder(u"art/Extra"_qs);
+    auto* mandatorWindow = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, QUuid::fromString(m)));
+    ASSERT_NE(mandatorWindow, nullptr);
+    ModalAnswerer answerer;
+    answerer.type(base);
+    TStatisticsForm* window = openFromList(mandatorWindow, kCompareId);
+    ASSERT_NE(window, nullptr);
+    GridPanel& rows = window->panel(u"Query"_qs);
+    EXPECT_EQ(texts(rows, u"FOLDER"_qs), (QStringList{base + u"/Lost"_qs, extra}));
+
+    // The commission's folder appears on disk: a refresh asks again and reads the disk anew.
+    tree.folder(u"art/Lost"_qs);
+    answerer.type(base);
+    QTest::keyClick(rows.grid(), Qt::Key_F5);
+    EXPECT_EQ(answerer.seen.size(), 2);
+    EXPECT_EQ(texts(rows, u"FOLDER"_qs), QStringList{extra});
+
+    // Cancelling the refresh's question keeps what the window shows.
+    answerer.type(QString(), false);
+    QTest::keyClick(rows.grid(), Qt::Key_F5);
+    EXPECT_EQ(texts(rows, u"FOLDER"_qs), QStringList{extra});
+    EXPECT_TRUE(dialogs.informations.isEmpty());
+
+    // A folder only on disk stands for no commission: deleting its row deletes nothing.
+    tree.remove(u"art/Lost"_qs);
+    answerer.type(base);
+    QTest::keyClick(rows.grid(), Qt::Key_F5);
+    ASSERT_EQ(texts(rows, u"FOLDER"_qs), (QStringList{base + u"/Lost"_qs, extra}));
+    const int commissions = GetScalar(db(), u"select count(*) from COMMISSION"_qs).toInt();
+    rows.dataSet()->setCurrentRow(1);
+    dialogs.answers = {Answer::Yes};
+    QTest::keyClick(rows.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(GetScalar(db(), u"select count(*) from COMMISSION"_qs).toInt(), commissions);
+    EXPECT_TRUE(QFileInfo(extra).isDir());
+
+    // A commission's row deletes the commission.
+    rows.dataSet()->setCurrentRow(0);
+    dialogs.answers = {Answer::Yes};
+    QTest::keyClick(rows.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(GetScalar(db(), u"select count(*) from COMMISSION where ID = ?"_qs, {lost}).toInt(), 0);
     EXPECT_TRUE(answerer.allAnswered());
 }
 
