@@ -37,9 +37,14 @@ bool ListContainsText(const QStringList& list, const QString& text)
 
 void FolderList::add(const QString& text)
 {
-    // An entry equal but for case stays as it was (a set keeps the first).
-    if (m_entries.insert(text).second)
-        m_folded.insert(FoldAsciiCase(text));
+    // Folders whose names differ in other letters than A to Z, "Ärger" and
+    // "ärger", are two folders on Linux and both stay: dropping one would
+    // report a folder the books record, or miss one they do not.
+    QString folded = FoldAsciiCase(text);
+    if (m_folded.contains(folded))
+        return;
+    m_folded.insert(std::move(folded));
+    m_entries.insert(text);
 }
 
 QStringList FolderList::entries() const

@@ -14,9 +14,10 @@ namespace kestrum::foldmere {
 // A to Z; every other character, "Ä" against "ä" too, must match exactly.
 bool ListContainsText(const QStringList& list, const QString& text);
 
-// A sorted list without duplicates, both without regard to case: adding a
-// text that differs from an entry only in case keeps the entry. Looking a
-// text up with containsText is ListContainsText on the entries, by hash, so
+// A list without duplicates under the rule of ListContainsText: a text that
+// differs from an entry only in the case of A to Z is not added again (the
+// first one stays). Entries are sorted without regard to case. Looking a text
+// up with containsText is ListContainsText on the entries, by hash, so
 // comparing tens of thousands of folders stays linear.
 class FolderList {
 public:
@@ -26,13 +27,14 @@ public:
     static QString FoldAsciiCase(const QString& text);
 
 private:
-    struct LessIgnoringCase {
+    struct SortOrder {
         bool operator()(const QString& a, const QString& b) const
         {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+            const int order = QString::compare(a, b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
         }
     };
-    std::set<QString, LessIgnoringCase> m_entries;
+    std::set<QString, SortOrder> m_entries;
     QSet<QString> m_folded; // every entry with A to Z folded, nothing else
 };
 

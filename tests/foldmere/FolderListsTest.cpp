@@ -43,12 +43,14 @@ TEST(ListContainsText, FoldsOnlyTheAsciiLetters)
     EXPECT_TRUE(ListContainsText({QString()}, QString()));
 }
 
-TEST(FolderList, SortedWithoutRegardToCaseAndKeepsTheFirstOfEqualTexts)
+TEST(FolderList, SortedWithoutRegardToCaseAndKeepsTheFirstOfTextsEqualButForAsciiCase)
 {
     FolderList list;
-    for (const char16_t* text : {u"/b/Zeta", u"/b/alpha", u"/b/Mid", u"/b/ALPHA", u"/b/zeta", u""})
+    for (const char16_t* text : {u"/b/Zeta", u"/b/ärger", u"/b/alpha", u"/b/Mid", u"/b/ALPHA", u"/b/zeta", u"",
+                                 u"/b/Ärger", u"/b/ärger"})
         list.add(QString::fromUtf16(text));
-    EXPECT_EQ(list.entries(), (QStringList{u""_qs, u"/b/alpha"_qs, u"/b/Mid"_qs, u"/b/Zeta"_qs}));
+    EXPECT_EQ(list.entries(),
+              (QStringList{u""_qs, u"/b/alpha"_qs, u"/b/Mid"_qs, u"/b/Zeta"_qs, u"/b/Ärger"_qs, u"/b/ärger"_qs}));
 }
 
 TEST(ListSubfolders, ListsTheFoldersDirectlyInsideFollowingLinksThatLeadToFolders)

@@ -293,6 +293,23 @@ TEST_F(FoldmerePlugin, TheComparisonListsFoldersOnlyOnDiskAndCommissionsWhoseFol
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u'|').toStdString();
 }
 
+TEST_F(FoldmerePlugin, FolderNamesDifferingOnlyInTheCaseOfOtherLettersAreTwoFolders)
+{
+    const QString base = tree.path(u"base"_qs);
+    tree.folder(u"base/Ärger"_qs);
+    tree.folder(u"base/ärger"_qs);
+    tree.folder(u"base/Anna"_qs);
+    tree.folder(u"base/anna"_qs);
+    commission(u"Umlaut"_qs, base + u"/ärger"_qs);
+    commission(u"Ascii"_qs, base + u"/ANNA"_qs);
+    ModalAnswerer answerer;
+    answerer.type(base);
+    click(kCompareId);
+    // "ANNA" stands for both spellings of Anna; "ärger" only for itself.
+    EXPECT_EQ(rows(CompareStatistic(), u"__PROBLEM_INT, FOLDER"_qs),
+              (QList<QStringList>{{u"1"_qs, base + u"/Ärger"_qs}}));
+}
+
 TEST_F(FoldmerePlugin, CancellingTheBaseFolderQuestionEmptiesTheComparisonAndAbortsQuietly)
 {
     tree.folder(u"base/A"_qs);
