@@ -9,16 +9,19 @@
 #include <utility>
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringList>
 
 #include "backup/BackupFiles.h"
+#include "backup/TextDump.h"
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Installer.h"
 #include "db/Password.h"
+#include "db/Variants.h"
 #include "db/zip/ByteStream.h"
 #include "db/zip/EncryptedZipFile.h"
 #include "db/zip/ZipErrors.h"
@@ -166,37 +169,23 @@ private:
 
 } // namespace
 
-QString RecoveryDatabaseFile()
+QString RecoveryDatabaseFile(Connection& connection)
 {
-    return GetDataDirectory() + u'/' + kRecoveryName + QStringLiteral(".db");
+    return QFileInfo(connection.databaseFile()).absolutePath() + u'/' + kRecoveryName + QStringLiteral(".db");
 }
 
-QString ExtractBackupDatabase(const QString& archive, const QString& folder, QString& runPassword,
-                              const ZipPasswordPrompt& prompt)
+namespace {
+
+// Writes entry index of the open archive into folder under its plain name.
+// An encrypted entry is tried with the archive's password and otherwise
+// asks (see ExtractBackupDatabase).
+QString extractEntry(TEncryptedZipFile& zip, qsizetype index, const QString& folder, const ZipPasswordPrompt& prompt)
 {
-    TEncryptedZipFile zip(runPassword);
-    zip.open(archive, ZipFile::OpenMode::Read);
-    const auto closeZip = qScopeGuard([&] {
-        try {
-            zip.close();
-        } catch (...) {
-        }
-    });
-    // Only the backup's entry is read, and it is written under its plain
-    // name into the folder, whatever folders the archive names.
-    qsizetype index = -1;
-    QString name;
-    const QStringList names = zip.fileNames();
-    for (qsizetype i = 0; i < names.size() && index < 0; ++i) {
-        name = plainName(names[i]);
-        if (IsBackupDatabaseEntry(name) && !name.contains(QChar(0)))
-            index = i;
-    }
-    if (index < 0)
+    const QString name = plainName(zip.fileNames().at(index));
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QChar(0)))
         throw invalidBackupFile();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(folder));
-    QString extracted;
     const bool encrypted = zip.fileInfo(index).isEncrypted();
     bool asked = false;
     for (;;) {
@@ -205,10 +194,9 @@ QString ExtractBackupDatabase(const QString& archive, const QString& folder, QSt
                 throw EZipInvalidPassword(); // nothing to try yet: ask first
             ExtractedFile out(folder, name);
             zip.read(index, out);
-            extracted = out.commit();
-            break;
+            return out.commit();
         } catch (const EZipInvalidPassword&) {
-            const std::optional<QString> answer = prompt();
+            const std::optional<QString> answer = prompt ? prompt() : std::nullopt;
             asked = true;
             if (!answer || answer->isEmpty())
                 throw SilentAbort();
@@ -217,9 +205,121 @@ QString ExtractBackupDatabase(const QString& archive, const QString& folder, QSt
             throw SilentAbort();
         }
     }
-    if (encrypted)
-        runPassword = zip.Password();
+}
+
+qsizetype backupEntryIndex(const TEncryptedZipFile& zip)
+{
+    const QStringList names = zip.fileNames();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (IsBackupDatabaseEntry(plainName(names[i])))
+            return i;
+    throw invalidBackupFile();
+}
+
+class OpenArchive {
+public:
+    OpenArchive(const QString& archive, const QString& password) : zip(password)
+    {
+        zip.open(archive, ZipFile::OpenMode::Read);
+    }
+    ~OpenArchive()
+    {
+        try {
+            zip.close();
+        } catch (...) {
+        }
+    }
+    OpenArchive(const OpenArchive&) = delete;
+    OpenArchive& operator=(const OpenArchive&) = delete;
+    TEncryptedZipFile zip;
+};
+
+bool sameFileContents(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    while (!first.atEnd())
+        if (first.read(1 << 20) != second.read(1 << 20))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString ExtractBackupDatabase(const QString& archive, const QString& folder, QString& runPassword,
+                              const ZipPasswordPrompt& prompt)
+{
+    // Only the backup's entry is read, and it is written under its plain
+    // name into the folder, whatever folders the archive names.
+    OpenArchive open(archive, runPassword);
+    const qsizetype index = backupEntryIndex(open.zip);
+    const QString extracted = extractEntry(open.zip, index, folder, prompt);
+    if (open.zip.fileInfo(index).isEncrypted())
+        runPassword = open.zip.Password();
     return extracted;
+}
+
+BackupCheck VerifyBackupArchive(const QString& archive, const QString& folder, const ZipPasswordPrompt& prompt,
+                                Connection* live)
+{
+    BackupCheck check;
+    OpenArchive open(archive, QString());
+    const qsizetype index = backupEntryIndex(open.zip);
+    const QString bak = extractEntry(open.zip, index, folder, prompt);
+    FileRemover removeBak(bak);
+    const QString base = QFileInfo(bak).completeBaseName();
+    check.number = base.mid(QStringLiteral("kestrum2_backup_").size()).toLongLong();
+
+    qsizetype textIndex = -1;
+    const QStringList names = open.zip.fileNames();
+    for (qsizetype i = 0; i < names.size() && textIndex < 0; ++i)
+        if (plainName(names[i]).compare(base + QStringLiteral(".txt"), Qt::CaseInsensitive) == 0)
+            textIndex = i;
+    QString text;
+    if (textIndex >= 0)
+        text = extractEntry(open.zip, textIndex, folder, prompt);
+    FileRemover removeText(text);
+
+    // The copy is opened as a database of its own (which may write its
+    // journal mode), never the archive's bytes.
+    {
+        Connection copy;
+        ConnectWithString(copy, QStringLiteral("Provider=SQLite3;Application Name=kestrum2;Data Source=") + bak);
+        check.integrity = GetScalar(copy, QStringLiteral("pragma integrity_check")).toString();
+        const QString rebuilt = folder + QStringLiteral("/rebuilt.txt");
+        FileRemover removeRebuilt(rebuilt);
+        QFile out(rebuilt);
+        if (!out.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(rebuilt, out.errorString()));
+        TextDumpDigest digest(&out);
+        WriteTextDump(copy, digest);
+        digest.checksum();
+        out.close();
+        check.dumpMatches = !text.isEmpty() && sameFileContents(rebuilt, text);
+        Disconnect(copy);
+    }
+    RemoveDatabaseFiles(bak);
+
+    if (!text.isEmpty()) {
+        QFile file(text);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+            check.textChecksum = QString::fromLatin1(hash.result().toHex());
+    }
+    if (live) {
+        check.recordedChecksum = VariantToStr(
+            GetScalar(*live, QStringLiteral("select CHECKSUM from [BACKUP] where BAK_ID = ?"), {check.number}));
+    }
+    return check;
+}
+
+bool BackupCheck::passed(bool withLive) const
+{
+    if (integrity != u"ok" || !dumpMatches)
+        return false;
+    return !withLive || (!recordedChecksum.isEmpty() && recordedChecksum.compare(textChecksum, Qt::CaseInsensitive) == 0);
 }
 
 void RestoreDatabase(Connection& connection, const QString& bakFile)
@@ -227,7 +327,7 @@ void RestoreDatabase(Connection& connection, const QString& bakFile)
     if (!hasDatabaseHeader(bakFile))
         throw Error(QStringLiteral("%1 is not a database.").arg(bakFile));
     // A leftover of an earlier restore that did not finish.
-    const QString copy = RecoveryDatabaseFile();
+    const QString copy = RecoveryDatabaseFile(connection);
     RemoveDatabaseFiles(copy);
     const auto removeCopy = qScopeGuard([&] { RemoveDatabaseFiles(copy); });
     copyOwnerOnly(bakFile, copy);

@@ -23,7 +23,7 @@ QString ExtractBackupDatabase(const QString& archive, const QString& folder, QSt
                               const ZipPasswordPrompt& prompt);
 
 // Replaces the books of the live database with those of a backup's .bak:
-// the file is copied to a temporary database beside the live one, brought to
+// the file is copied to a temporary database beside the live file, brought to
 // the current schema on a connection of its own (a backup from a newer
 // program fails with the installer's message), and copied table by table
 // into the live database in one transaction. BACKUP and STATISTICS stay
@@ -40,13 +40,34 @@ void RestoreDatabase(Connection& connection, const QString& bakFile);
 void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
                        const std::function<void()>& beforeCopy = {});
 
+// What verify found in a backup archive.
+struct BackupCheck {
+    qint64 number = 0;          // from the entry's name
+    QString integrity;          // PRAGMA integrity_check of the copy: "ok" when sound
+    bool dumpMatches = false;   // a dump rebuilt from the copy equals the .txt byte for byte
+    QString textChecksum;       // SHA-256 of the .txt
+    QString recordedChecksum;   // the live BACKUP row's CHECKSUM for the number, when asked
+    bool passed(bool withLive) const;
+};
+
+// Opens the archive (asking for its password like the restore), extracts
+// the .bak and the .txt of the same name into folder, checks the copy's
+// integrity, rebuilds the dump from it and compares it with the .txt, and,
+// given the live database, reads the checksum its BACKUP row recorded for
+// that number (the .bak is written before its own row, so it cannot hold
+// it). The extracted files are removed again. The dump depends on the
+// regional settings: verify under those the backup was made with.
+BackupCheck VerifyBackupArchive(const QString& archive, const QString& folder, const ZipPasswordPrompt& prompt,
+                                Connection* live = nullptr);
+
 // The run's password after a restore: candidate when it opens the restored
 // book, otherwise empty (the Database window's check then asks and keeps the
 // password typed). A book without a password gives empty: its backups are
 // plain again.
 QString RunPasswordAfterRestore(Connection& connection, const QString& candidate);
 
-// The name of the temporary database of a restore, in the data folder.
-QString RecoveryDatabaseFile();
+// The temporary database of a restore, in the live database's folder (the
+// data folder for the program).
+QString RecoveryDatabaseFile(Connection& connection);
 
 } // namespace kestrum

@@ -60,7 +60,7 @@ protected:
     void expectLiveUnchanged()
     {
         EXPECT_EQ(book.dump(), live);
-        EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile()));
+        EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile(book.connection())));
         EXPECT_TRUE(filesIn(GetTempDirectory()).isEmpty()) << filesIn(GetTempDirectory()).join(u' ').toStdString();
     }
 
@@ -88,7 +88,7 @@ TEST_F(Restore, ArchiveBringsBackTheBooksAndKeepsTheLiveHistory)
     EXPECT_EQ(book.scalar(QStringLiteral("pragma foreign_key_check")), QVariant());
     // A plain archive leaves the run without a password, so later backups stay plain.
     EXPECT_TRUE(runPassword.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile()));
+    EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile(book.connection())));
     EXPECT_TRUE(filesIn(GetTempDirectory()).isEmpty());
 }
 

@@ -43,12 +43,15 @@ private:
     bool m_active = false;
 };
 
-std::optional<QString> readPassword()
+} // namespace
+
+std::optional<QString> readPassword(const QStringList& variables, const char* prompt)
 {
-    if (qEnvironmentVariableIsSet("KESTRUM2_PASSWORD"))
-        return qEnvironmentVariable("KESTRUM2_PASSWORD");
+    for (const QString& variable : variables)
+        if (qEnvironmentVariableIsSet(qPrintable(variable)))
+            return qEnvironmentVariable(qPrintable(variable));
     if (isatty(STDIN_FILENO))
-        std::fputs("Enter password: ", stderr);
+        std::fprintf(stderr, "%s: ", prompt);
     EchoOff quiet;
     std::string line;
     if (!std::getline(std::cin, line))
@@ -58,23 +61,27 @@ std::optional<QString> readPassword()
     return QString::fromStdString(line);
 }
 
-} // namespace
-
 void RequireDatabasePassword(Connection& connection)
+{
+    DatabasePassword(connection);
+}
+
+QString DatabasePassword(Connection& connection)
 {
     // A file without the settings table is no protected Kestrum2 database.
     if (!ColumnExists(connection, QStringLiteral("CONFIG"), QStringLiteral("VALUE")))
-        return;
+        return {};
     QString known;
     bool asked = false;
     const bool accepted = CheckPassword(connection, known, [&]() -> std::optional<QString> {
         if (asked)
             return std::nullopt; // one attempt: a script must not loop on a wrong password
         asked = true;
-        return readPassword();
+        return readPassword({QStringLiteral("KESTRUM2_PASSWORD")}, "Enter password");
     });
     if (!accepted)
         throw Error(QStringLiteral("The database is password protected: wrong or missing password."));
+    return known;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/UserFolders.h"
 #include "tools/kestrum2ctl/Command.h"
 #include "tools/kestrum2ctl/DatabaseGate.h"
+#include "tools/kestrum2ctl/ExistingDatabase.h"
 
 namespace kestrum::ctl {
 namespace {
@@ -32,25 +33,13 @@ void printLine(const QStringList& fields)
 int runSql(const QStringList& arguments)
 {
     QStringList args = arguments;
-    QString file = takeOption(args, QStringLiteral("--db"));
+    const QString file = takeOption(args, QStringLiteral("--db"));
     if (args.size() != 1) {
         std::fputs("usage: kestrum2ctl sql [--db FILE] \"QUERY\"\n", stderr);
         return 2;
     }
-    // Only reads the path: this command never creates folders or a database.
-    if (file.isEmpty())
-        file = UserDirectoryPath() + QStringLiteral("/Data/kestrum2.db");
-    const QFileInfo info(file);
-    if (!info.isFile())
-        throw Error(QStringLiteral("The database %1 does not exist.").arg(file));
-    // Opening switches the file to WAL, which would turn an empty file into a
-    // database of its own.
-    if (info.size() == 0)
-        throw Error(QStringLiteral("%1 is not a database.").arg(file));
-
     Connection connection;
-    ConnectWithString(connection, QStringLiteral("Provider=SQLite3;Application Name=kestrum2ctl;Data Source=") +
-                                      QFileInfo(file).absoluteFilePath());
+    openExistingDatabase(connection, file);
     passDatabaseGate(connection);
 
     const auto table = GetTableOfOneStatement(connection, args.first());
