@@ -1,5 +1,7 @@
 #include "books/GridOrders.h"
 
+#include <QList>
+
 namespace kestrum {
 
 namespace {
@@ -113,6 +115,57 @@ GridOrder CommunicationOrder()
     return {QStringLiteral("CHANNEL"), [](const QString& column, const QString& dir) {
                 if (column == u"CHANNEL")
                     return QStringLiteral("order by CHANNEL ") + dir + QStringLiteral(", ADDRESS, ID ") + dir;
+                return plainOrder(column, dir);
+            }};
+}
+
+namespace {
+
+// The rank of an event's state in the workflow; prefix narrows the events
+// ranked (the others rank 20).
+QString eventRank(const QString& prefix)
+{
+    static const QList<std::pair<const char16_t*, int>> ranks = {
+        {u"STATE = 'idea'", 10},          {u"STATE = 'c td initcm'", 11}, {u"STATE = 'c aw ack'", 12},
+        {u"STATE = 'quote'", 13},         {u"STATE = 'c aw sk'", 14},     {u"STATE = 'c td feedback'", 15},
+        {u"STATE = 'c aw cont'", 16},     {u"STATE = 'c aw hires'", 17},  {u"STATE like 'cancel %'", 30},
+        {u"STATE = 'rejected'", 31},      {u"STATE = 'fin'", 32},         {u"STATE like 'upload %'", 33},
+    };
+    QString text = QStringLiteral("case");
+    for (const auto& [test, rank] : ranks)
+        text += QStringLiteral(" when ") + prefix + QString::fromUtf16(test) + QStringLiteral(" then ")
+                + QString::number(rank);
+    return text + QStringLiteral(" else 20 end");
+}
+
+} // namespace
+
+GridOrder CommissionEventOrder()
+{
+    return {QString(), [](const QString& column, const QString& dir) {
+                if (column.isEmpty())
+                    return QStringLiteral("order by ")
+                           + eventRank(QStringLiteral("abs(datediff('year',getdate(),DATE))>100 and "))
+                           + QStringLiteral(", DATE ") + dir + QStringLiteral(", ") + eventRank(QString())
+                           + QStringLiteral(", ID ") + dir;
+                return plainOrder(column, dir);
+            }};
+}
+
+GridOrder QuoteOrder()
+{
+    return {QStringLiteral("NO"), [](const QString& column, const QString& dir) {
+                if (column == u"NO")
+                    return QStringLiteral("order by NO ") + dir + QStringLiteral(", ID ") + dir;
+                return plainOrder(column, dir);
+            }};
+}
+
+GridOrder UploadOrder()
+{
+    return {QStringLiteral("NO"), [](const QString& column, const QString& dir) {
+                if (column == u"NO")
+                    return QStringLiteral("order by NO ") + dir + QStringLiteral(", PAGE, ID ") + dir;
                 return plainOrder(column, dir);
             }};
 }

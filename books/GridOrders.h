@@ -34,4 +34,13 @@ GridOrder ArtistPaymentOrder(); // DATE then ID; PAYPROV then DATE ascending
 GridOrder ArtistEventOrder();
 GridOrder CommunicationOrder(); // CHANNEL, ADDRESS, ID
 
+// Commission window.
+// Until the first title click: events dated more than 100 years from today
+// in an early workflow state first and in a closing state last, then all by
+// date, events of one date in workflow order (idea 10 ... c aw hires 17, any
+// other state 20, cancel 30, rejected 31, fin 32, upload 33), then by ID.
+GridOrder CommissionEventOrder();
+GridOrder QuoteOrder();  // NO then ID
+GridOrder UploadOrder(); // NO, PAGE ascending, then ID
+
 } // namespace kestrum

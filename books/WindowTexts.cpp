@@ -32,6 +32,23 @@ bool IsOpenableLink(const QString& address)
     return false;
 }
 
+bool IsWebLink(const QString& address)
+{
+    return address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+           || address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+QUrl WebLinkUrl(const QString& address)
+{
+    if (!IsWebLink(address))
+        return {};
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    return url;
+}
+
 QUrl OpenableLinkUrl(const QString& address)
 {
     if (!IsOpenableLink(address))

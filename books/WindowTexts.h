@@ -17,6 +17,11 @@ QString CommissionWindowTitle(bool withArtist, const QString& commissionName, co
 // starts with "http://", "https://" or "mailto:", ignoring case. Anything
 // else (a file, a program, a bare host name) is never handed to the system.
 bool IsOpenableLink(const QString& address);
+// A web address: "http://" or "https://", ignoring case, and nothing else
+// (an upload's URL opens only then).
+bool IsWebLink(const QString& address);
+QUrl WebLinkUrl(const QString& address); // empty when it is not one
+
 // The address as a URL to open, or an empty URL when it is not openable.
 QUrl OpenableLinkUrl(const QString& address);
 

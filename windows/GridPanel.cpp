@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -138,6 +139,11 @@ void GridPanel::wireHooks()
 {
     DataSet& set = *m_dataSet;
     set.beforeEdit = [this](DataSet& ds) {
+        // A master row and the rows below it are never edited at once: the
+        // side being left is saved first.
+        for (auto it = m_details.rbegin(); it != m_details.rend(); ++it)
+            (*it)->postPending();
+        postMasterPending();
         if (m_decl.guardDeletedRows)
             CheckRowNotDeleted(ds, m_decl.keyField);
         if (m_decl.beforeEdit)
@@ -146,6 +152,7 @@ void GridPanel::wireHooks()
     set.beforeInsert = [this](DataSet& ds) {
         if (m_decl.refuseInsert)
             throw SilentAbort();
+        postMasterPending();
         if (m_decl.beforeInsert)
             m_decl.beforeInsert(ds);
     };
@@ -167,6 +174,9 @@ void GridPanel::wireHooks()
     set.afterPost = [this](DataSet& ds) {
         if (m_decl.afterPost)
             m_decl.afterPost(ds);
+        // A saved row may now be one that a detail's tab belongs to.
+        for (GridPanel* detail : m_details)
+            guarded([&] { detail->followMaster(); }, detail);
         emit rowsChanged(this, m_decl.baseTable);
     };
     connect(&set, &DataSet::reset, this, [this] { updateStatus(); });
@@ -308,6 +318,7 @@ void GridPanel::followMaster()
 {
     const GridPanel& master = m_window.panel(m_decl.master);
     const DataSet* rows = master.dataSet();
+    showForMasterRow(*rows);
     const QString key = rows->currentRow() < 0 ? QString()
                                                : rows->value(rows->currentRow(), master.decl().keyField).toString();
     if (m_loaded && key == m_masterKey && !m_stale)
@@ -316,6 +327,38 @@ void GridPanel::followMaster()
         load();
     else
         m_loaded = false; // read for the new master row once shown
+}
+
+void GridPanel::showForMasterRow(const DataSet& master)
+{
+    QTabWidget* tabs = m_decl.pageControl;
+    if (!m_decl.shownFor || !tabs)
+        return;
+    const int index = tabs->indexOf(this);
+    if (index < 0)
+        return;
+    const bool belongs = master.isOpen() && master.currentRow() >= 0 && m_decl.shownFor(master);
+    tabs->setTabVisible(index, belongs);
+    if (belongs) {
+        setVisible(true);
+        tabs->setCurrentIndex(index);
+        return;
+    }
+    // With no tab left the tab control would still show the last page.
+    bool anyVisible = false;
+    for (int i = 0; i < tabs->count(); ++i)
+        anyVisible = anyVisible || tabs->isTabVisible(i);
+    if (!anyVisible)
+        setVisible(false);
+}
+
+void GridPanel::postMasterPending()
+{
+    if (m_decl.master.isEmpty())
+        return;
+    GridPanel& master = m_window.panel(m_decl.master);
+    if (master.dataSet()->isEditing())
+        master.postPending();
 }
 
 void GridPanel::sortByColumn(int column)

@@ -70,6 +70,12 @@ struct GridDecl {
     // pending rows are saved before the master moves, and the grid is read
     // anew when the master's key changes (at once when shown, else when shown).
     QString master;
+    // A detail on a tab of a nested tab control (pageControl) that belongs to
+    // some master rows only (quotes under "quote" events): its tab is hidden
+    // while the master's current row is another, and shown and made current
+    // when the master comes to a row it belongs to or such a row is saved.
+    // Unset: the tab always shows.
+    std::function<bool(const DataSet& master)> shownFor;
     // Grids of the window that are read anew (keeping their row) after this
     // grid saved a row, for totals that the save changes.
     QStringList refreshAfterPost;
@@ -154,6 +160,8 @@ private:
     void afterOpening();
     void deleteRow(DataSet& set);
     void followMaster();
+    void showForMasterRow(const DataSet& master);
+    void postMasterPending();
     bool worthKeeping() const;
 
     DataWindow& m_window;

@@ -315,3 +315,131 @@ TEST(GridPanel, ADetailFollowsItsMasterAndRulesAndRunTimeColumnsApply)
     EXPECT_FALSE(query.grid()->isColumnHidden(1));
     EXPECT_EQ(query.model()->data(query.model()->index(0, 1)).toString(), QStringLiteral("M"));
 }
+
+namespace {
+
+// Artists above; below them, on tabs of their own, the commissions of artists
+// whose name starts with "A" and the payments of those starting with "B".
+class SubTabWindow final : public DataWindow {
+public:
+    SubTabWindow(WindowHost& host, QString mandatorId)
+        : DataWindow(host, QStringLiteral("SubTabForm"), WindowStyle{QColor(95, 158, 160), QColor(), 0, {}, {}}),
+          m_mandatorId(std::move(mandatorId))
+    {
+    }
+    void Init() override
+    {
+        auto* page = new QWidget(pageControl());
+        auto* layout = new QVBoxLayout(page);
+        auto* upper = new QWidget(page);
+        layout->addWidget(upper);
+        sub = new QTabWidget(page);
+        layout->addWidget(sub);
+        pageControl()->addTab(page, QStringLiteral("People"));
+
+        GridDecl artists;
+        artists.name = QStringLiteral("Artists");
+        artists.container = upper;
+        artists.query.select = QStringLiteral("select * from vw_ARTIST ");
+        artists.query.parentWhere = [this] { return QStringLiteral("where MANDATOR_ID = '%1' ").arg(m_mandatorId); };
+        artists.query.defaultOrder = QStringLiteral("NAME");
+        artists.columns = {QStringLiteral("NAME")};
+        addGrid(artists);
+        detail(QStringLiteral("Commission"), QStringLiteral("vw_COMMISSION"), u'A');
+        detail(QStringLiteral("Payment"), QStringLiteral("vw_PAYMENT"), u'B');
+        loadGrids();
+    }
+    QString artistId() const
+    {
+        const DataSet* master = panel(QStringLiteral("Artists")).dataSet();
+        return master->currentRow() < 0 ? QString() : master->fieldValue(QStringLiteral("ID")).toString();
+    }
+    QTabWidget* sub = nullptr;
+
+private:
+    void detail(const QString& name, const QString& view, QChar initial)
+    {
+        GridDecl grid;
+        grid.name = name;
+        grid.pageControl = sub;
+        grid.master = QStringLiteral("Artists");
+        grid.shownFor = [initial](const DataSet& master) {
+            return master.fieldValue(QStringLiteral("NAME")).toString().startsWith(initial);
+        };
+        grid.query.select = QStringLiteral("select * from ") + view + u' ';
+        grid.query.parentWhere = [this] { return QStringLiteral("where ARTIST_ID = %1 ").arg(SqlQuote(artistId())); };
+        grid.query.defaultOrder = QStringLiteral("ID");
+        grid.columns = {QStringLiteral("ID")};
+        grid.newRecord = [this, name](DataSet& row) {
+            row.setValue(QStringLiteral("ARTIST_ID"), artistId());
+            if (name == u"Payment") {
+                row.setValue(QStringLiteral("DATE"), QStringLiteral("2024-01-01 00:00:00"));
+                row.setValue(QStringLiteral("CURRENCY"), QStringLiteral("EUR"));
+            }
+        };
+        addGrid(grid);
+    }
+    QString m_mandatorId;
+};
+
+} // namespace
+
+TEST(GridPanel, ADetailTabShowsOnlyForTheMasterRowsItBelongsTo)
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeHost host{db.connectionString()};
+    const QString m = db.addMandator(QStringLiteral("M"));
+    const QString ann = db.addArtist(m, QStringLiteral("Ann"));
+    db.addArtist(m, QStringLiteral("Bob"));
+    db.addArtist(m, QStringLiteral("Cy"));
+    db.addCommission(ann, QStringLiteral("Portrait"));
+    auto* window = host.open(std::make_unique<SubTabWindow>(host, m));
+    DataSet* artists = window->panel(QStringLiteral("Artists")).dataSet();
+    GridPanel& commissions = window->panel(QStringLiteral("Commission"));
+    GridPanel& payments = window->panel(QStringLiteral("Payment"));
+    QTabWidget* sub = window->sub;
+    const auto shown = [&](GridPanel& panel) {
+        return sub->isTabVisible(sub->indexOf(&panel)) && panel.isShown();
+    };
+
+    // Ann: only the commissions, read; the payments are neither shown nor read.
+    EXPECT_TRUE(shown(commissions));
+    EXPECT_FALSE(shown(payments));
+    EXPECT_EQ(commissions.dataSet()->rowCount(), 1);
+    EXPECT_FALSE(payments.isLoaded());
+    // Bob: the payments tab, made current.
+    artists->next();
+    EXPECT_FALSE(shown(commissions));
+    EXPECT_TRUE(shown(payments));
+    EXPECT_EQ(sub->currentWidget(), &payments);
+    EXPECT_TRUE(payments.isLoaded());
+    // Cy: no tab and no page at all.
+    artists->next();
+    EXPECT_FALSE(shown(commissions));
+    EXPECT_FALSE(shown(payments));
+    // Renamed and saved, the row shows the tab it now belongs to without moving.
+    artists->edit();
+    artists->setValue(QStringLiteral("NAME"), QStringLiteral("Bea"));
+    artists->post();
+    EXPECT_TRUE(shown(payments));
+
+    // A master row and its detail rows are never edited at once: starting
+    // one saves the other first.
+    payments.dataSet()->append();
+    payments.dataSet()->setValue(QStringLiteral("AMOUNT"), 12.5);
+    artists->edit();
+    EXPECT_EQ(payments.dataSet()->state(), DataSetState::Browse);
+    EXPECT_EQ(db.scalar(u"select count(*) from PAYMENT"_qs).toInt(), 1);
+    artists->setValue(QStringLiteral("NAME"), QStringLiteral("Bella"));
+    payments.dataSet()->edit();
+    EXPECT_EQ(artists->state(), DataSetState::Browse);
+    EXPECT_EQ(db.scalar(u"select count(*) from ARTIST where NAME = 'Bella'"_qs).toInt(), 1);
+    payments.dataSet()->cancel();
+    artists->edit();
+    artists->setValue(QStringLiteral("NAME"), QStringLiteral("Bo"));
+    payments.dataSet()->append();
+    EXPECT_EQ(db.scalar(u"select count(*) from ARTIST where NAME = 'Bo'"_qs).toInt(), 1);
+    payments.dataSet()->cancel();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+}
