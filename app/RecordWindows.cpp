@@ -1,6 +1,7 @@
 #include "app/WindowFactory.h"
 
 #include "windows/ArtistForm.h"
+#include "windows/CommissionForm.h"
 #include "windows/MandatorForm.h"
 
 namespace kestrum {
@@ -15,6 +16,11 @@ void registerBuiltInRecordWindows()
     registerRecordWindow(QStringLiteral("ARTIST"), [](WindowHost& host, const QUuid& id) -> DataWindow* {
         auto* window = new TArtistForm(host);
         window->ArtistId = id;
+        return window;
+    });
+    registerRecordWindow(QStringLiteral("COMMISSION"), [](WindowHost& host, const QUuid& id) -> DataWindow* {
+        auto* window = new TCommissionForm(host);
+        window->CommissionId = id;
         return window;
     });
 }

@@ -27,10 +27,11 @@ namespace kestrum {
 int ShellExecuteWait(const QString& verb, const QString& file, const QStringList& parameters,
                      const QString& directory, bool wait);
 
-// Hands a web address or mail address to the desktop handler (xdg-open
-// ADDRESS), which opens it in the browser or the mail program; does not wait.
-// The caller decides which addresses may go there: the handler opens files
-// and starts programs too. Returns 0 or the negated errno as ShellExecuteWait.
+// Hands a web or mail address, a document or a folder to the desktop handler
+// (xdg-open TARGET), which opens it in the browser, the mail program, the
+// document's program or the file manager; does not wait. The caller decides
+// what may go there: the handler opens files and starts programs too. Returns
+// 0 or the negated errno as ShellExecuteWait.
 int OpenWithDesktopHandler(const QString& address);
 
 // The system's text for a negative result of ShellExecuteWait.

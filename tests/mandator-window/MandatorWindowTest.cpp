@@ -778,17 +778,19 @@ TEST_F(MandatorWindowTest, RowsOpenTheirRecordWindows)
     EXPECT_NE(main->FindForm(QUuid::fromString(client), QString()), nullptr);
     registerRecordWindow(u"ARTIST"_qs, nullptr);
 
-    // A commission has no window in this version yet: the user is told so.
+    // A commission opens its Commission window.
     main->RestoreMdiChild(window);
     window->activatePage(u"Commissions"_qs);
     GridPanel& commissions = window->panel(u"Commissions"_qs);
     {
         ModalAnswerer answers;
-        answers.click(QMessageBox::Ok);
         doubleClickCell(commissions, rowOf(commissions, portrait), u"PROJECT_NAME"_qs);
-        EXPECT_EQ(answers.texts(),
-                  QStringList{u"The Commission window is not part of this version yet, so this record cannot be opened."_qs});
+        EXPECT_TRUE(answers.seen.isEmpty()) << answers.texts().join(u'|').toStdString();
     }
+    DataWindow* commissionWindow = main->FindForm(QUuid::fromString(portrait), QString());
+    ASSERT_NE(commissionWindow, nullptr);
+    EXPECT_EQ(commissionWindow->caption(), u"Commission Portrait by Ann"_qs);
+    main->RestoreMdiChild(window);
     // A commission deleted in another window opens nothing, and nothing is said.
     ExecSql(db(), u"delete from COMMISSION where ID = ?"_qs, {gone});
     const int windows = int(main->dataWindows().size());
