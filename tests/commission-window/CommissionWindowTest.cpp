@@ -612,3 +612,18 @@ TEST_F(CommissionWindowTest, EscapeClosesOnlyWhenNothingIsEdited)
     QTest::qWait(30);
     EXPECT_FALSE(alive);
 }
+
+TEST_F(CommissionWindowTest, GoingBackShowsTheArtistWindowOnThisCommission)
+{
+    add(u"insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"_qs, {artist, u"Another"_qs});
+    event(u"2024-02-01 00:00:00"_qs, u"idea"_qs);
+    TCommissionForm* window = open();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>(u"GoBackBtn"_qs), Qt::LeftButton);
+    QTest::qWait(30);
+    DataWindow* back = main->FindForm(QUuid::fromString(artist), QString());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pageControl()->currentWidget()->objectName(), u"tsCommissions"_qs);
+    const DataSet* commissions = back->panel(u"tsCommissions"_qs).dataSet();
+    EXPECT_EQ(commissions->fieldValue(u"ID"_qs).toString(), commission);
+}
