@@ -13,6 +13,7 @@
 // no commission records.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <QDir>
@@ -55,6 +56,15 @@ double median(std::vector<double> values)
 double msSince(const QElapsedTimer& clock)
 {
     return double(clock.nsecsElapsed()) / 1.0e6;
+}
+
+// CPU time of this process: on a machine shared with other work the wall
+// time says more about the neighbours than about the statistic.
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1.0e3 + double(now.tv_nsec) / 1.0e6;
 }
 
 // Gives the mandator's commissions folders below `base` and makes half of them.
@@ -145,15 +155,17 @@ int main(int argc, char* argv[])
     alone.open(main.connectionString());
     const QUuid mandatorId = QUuid::fromString(mandator);
     for (const StatisticDef* statistic : {&NoFolderStatistic(), &NotExistingStatistic(), &CompareStatistic()}) {
-        std::vector<double> calls, opens, queries;
+        std::vector<double> calls, opens, queries, callsCpu, opensCpu, queriesCpu;
         int rows = 0;
         for (int i = 0; i < repeat; ++i) {
             // The plug-in's call, then the window the host opens for its answer,
             // until its grid is enabled and painted.
             clock.restart();
+            const double cpuStart = cpuMs();
             const TKestrumPluginClickResponse response =
                 TKestrumPluginClient::ClickEvent(main.connection(), mandatorId, statistic->id, OpenStatisticItemGuid);
             calls.push_back(msSince(clock));
+            callsCpu.push_back(cpuMs() - cpuStart);
             HandleClickResponse(main.connection(), mandatorId, response);
             TStatisticsForm* window = nullptr;
             for (DataWindow* shown : main.dataWindows())
@@ -168,6 +180,7 @@ int main(int argc, char* argv[])
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             panel->grid()->viewport()->repaint();
             opens.push_back(msSince(clock));
+            opensCpu.push_back(cpuMs() - cpuStart);
             rows = panel->dataSet()->rowCount();
             const QString sql = window->BuildStatisticsQuery(QString());
             qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
@@ -176,15 +189,20 @@ int main(int argc, char* argv[])
 
             // The window's query alone, every row read.
             clock.restart();
+            const double queryCpu = cpuMs();
             const auto table = GetTable(alone, sql);
             queries.push_back(msSince(clock));
+            queriesCpu.push_back(cpuMs() - queryCpu);
             if (table->rowCount() != rows)
                 std::fprintf(stderr, "row counts differ: window %d, query %d\n", rows, table->rowCount());
         }
         std::printf("%s: %d rows, %d runs\n", qPrintable(statistic->name), rows, repeat);
-        std::printf("  plug-in call (ClickEvent):          median %8.1f ms\n", median(calls));
-        std::printf("  end to end, window shown:           median %8.1f ms\n", median(opens));
-        std::printf("  the window's query alone (GetTable): median %8.1f ms\n", median(queries));
+        const auto line = [](const char* what, const std::vector<double>& wall, const std::vector<double>& cpu) {
+            std::printf("  %-38s median %9.1f ms wall, %9.1f ms CPU\n", what, median(wall), median(cpu));
+        };
+        line("plug-in call (ClickEvent):", calls, callsCpu);
+        line("end to end, window shown:", opens, opensCpu);
+        line("the window's query alone (GetTable):", queries, queriesCpu);
     }
     main.setExitBackup([](MainForm&) {});
     return 0;

@@ -154,9 +154,7 @@ bool FillFolderComparison(Connection& connection, const QUuid& mandator, const A
     }
 
     const FolderList onDisk = ListSubfolders(*basePath);
-    const auto commissions = GetTable(connection, QStringLiteral(
-        "select art.MANDATOR_ID, cm.FOLDER, cm.PROJECT_NAME, cm.ID as COMMISSION_ID "
-        "from vw_COMMISSION cm left join ARTIST art on art.ID = cm.ARTIST_ID"));
+    const auto commissions = GetTable(connection, CommissionFoldersSql());
 
     std::vector<QVariantList> rows;
     FolderList inBooks;
@@ -181,6 +179,16 @@ bool FillFolderComparison(Connection& connection, const QUuid& mandator, const A
                               "values (?, ?, ?, ?, ?, ?)"),
            rows);
     return true;
+}
+
+QString CommissionFoldersSql()
+{
+    // PROJECT_NAME as vw_COMMISSION writes it (a test keeps the two equal).
+    return QStringLiteral(
+        "select art.MANDATOR_ID, cm.FOLDER, "
+        "(cm.NAME || CASE WHEN art.IS_ARTIST = 1 THEN ' by ' ELSE ' for ' END || art.NAME) COLLATE NOCASE "
+        "AS PROJECT_NAME, cm.ID as COMMISSION_ID "
+        "from COMMISSION cm left join ARTIST art on art.ID = cm.ARTIST_ID");
 }
 
 std::optional<ProblemRow> FindProblemRow(Connection& connection, const QUuid& id)

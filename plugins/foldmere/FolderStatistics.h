@@ -40,6 +40,12 @@ using AskBaseFolder = std::function<std::optional<QString>(const QString& guess)
 // Folders on disk that no commission records are given to `mandator`.
 bool FillFolderComparison(Connection& connection, const QUuid& mandator, const AskBaseFolder& ask);
 
+// What the comparison reads of every commission: MANDATOR_ID, FOLDER,
+// PROJECT_NAME and COMMISSION_ID, the rows and values of vw_COMMISSION, taken
+// from the base tables, since the view's payment matching, which the
+// comparison does not need, costs seconds on a large book.
+QString CommissionFoldersSql();
+
 // The comparison row with the given __ID, when there is one.
 struct ProblemRow {
     int problem = 0;

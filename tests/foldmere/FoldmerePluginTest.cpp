@@ -388,6 +388,31 @@ TEST_F(FoldmerePlugin, StatisticsOfOtherPluginsAreLeftToThem)
     EXPECT_TRUE(ui.errors.isEmpty());
 }
 
+TEST(FoldmereComparison, ReadsTheRowsAndValuesOfTheCommissionView)
+{
+    TestDatabase db;
+    const QString mandator = db.addMandator(u"M"_qs);
+    const QString artist = db.addArtist(mandator, u"Artist"_qs);
+    const QString client = db.addArtist(mandator, u"Client"_qs, false);
+    db.addCommission(artist, u"Drawn"_qs);
+    db.addCommission(client, u"Ordered"_qs);
+    db.insert(u"insert into COMMISSION (ID, ARTIST_ID, NAME, FOLDER) values (?, ?, NULL, '/x')"_qs, {artist});
+    db.insert(u"insert into COMMISSION (ID, ARTIST_ID, NAME, FOLDER) values (?, NULL, 'Orphan', '/y')"_qs, {});
+    ExecSql(db.connection(), u"update COMMISSION set FOLDER = 'Ä/' || NAME where NAME = 'Drawn'"_qs);
+    const QString view = u"select art.MANDATOR_ID, cm.FOLDER, cm.PROJECT_NAME, cm.ID from vw_COMMISSION cm "
+                         "left join ARTIST art on art.ID = cm.ARTIST_ID"_qs;
+    const QString ours = CommissionFoldersSql();
+    auto differences = [&](const QString& a, const QString& b) {
+        return GetScalar(db.connection(), u"select count(*) from (%1 except %2)"_qs.arg(a, b)).toInt();
+    };
+    EXPECT_EQ(GetScalar(db.connection(), u"select count(*) from (%1)"_qs.arg(ours)).toInt(), 4);
+    EXPECT_EQ(differences(ours, view), 0);
+    EXPECT_EQ(differences(view, ours), 0);
+    EXPECT_EQ(GetScalar(db.connection(), u"select group_concat(PROJECT_NAME, '|') from (%1 order by 4)"_qs.arg(ours))
+                  .toString(),
+              u"Drawn by Artist|Ordered for Client"_qs);
+}
+
 TEST(FoldmereBaseFolder, TheGuessIsTheMostFrequentParentFolder)
 {
     TestDatabase db;
