@@ -13,6 +13,10 @@
 #include "app/Watermark.h"
 #include "db/ConnHelper.h"
 #include "platform/PlatformProbes.h"
+#include "plugins/host/KestrumPluginClient.h"
+#include "plugins/host/PluginFiles.h"
+#include "plugins/host/StatisticsForm.h"
+#include "plugins/share/KestrumPluginShare.h"
 #include "tools/screenshots/FoldmereShots.h"
 #include "tools/screenshots/SampleBooks.h"
 #include "windows/ArtistForm.h"
@@ -115,6 +119,29 @@ int main(int argc, char* argv[])
     for (const auto& [tab, file] : artistTabs) {
         artist->activatePage(QString::fromLatin1(tab));
         save(&main, out + u'/' + QString::fromLatin1(file));
+    }
+
+    // Two statistics of the shipped Sumbrook plug-in, found beside the program as it would find them.
+    {
+        ScopedPluginFolder plugins(QStringLiteral(KESTRUM_PROGRAM_DIR));
+        TKestrumPluginClient::InitAllPlugins(main.connection());
+        const std::pair<const char*, const char*> statistics[] = {
+            {"{08F3D4C0-8DBD-4F3E-8891-241858779E49}", "statistics-sum-years.png"},
+            {"{1D9DB7D5-A5FD-405D-9AFF-7C1781D6E1C6}", "statistics-todo.png"}};
+        for (const auto& [id, file] : statistics) {
+            const QUuid studioId = QUuid::fromString(studio);
+            HandleClickResponse(main.connection(), studioId,
+                                TKestrumPluginClient::ClickEvent(main.connection(), studioId,
+                                                                 QUuid::fromString(QLatin1StringView(id)),
+                                                                 OpenStatisticItemGuid));
+            QMdiSubWindow* shown = main.mdiArea()->activeSubWindow();
+            if (!shown || !qobject_cast<TStatisticsForm*>(shown->widget())) {
+                std::fprintf(stderr, "the statistic %s did not open\n", id);
+                return 1;
+            }
+            shown->setGeometry(60, 60, 1000, 420);
+            save(&main, out + u'/' + QString::fromLatin1(file));
+        }
     }
 
     // Foldmere's comparison of the artwork folders on disk with the books.
