@@ -11,6 +11,7 @@
 #include "bench/views/BookGenerator.h"
 #include "db/ConnHelper.h"
 #include "tests/views/BookBuilder.h"
+#include "tests/views/ReferenceViews.h"
 
 using namespace kestrum;
 
@@ -282,6 +283,8 @@ TEST_P(PayStatus, CommissionAndArtistTexts)
     EXPECT_EQ(book.scalar(QStringLiteral("select PAY_STATUS from vw_ARTIST where ID = '%1'").arg(artist))
                   .toString().toStdString(),
               c.artistPayStatus);
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, PayStatus, ::testing::ValuesIn(payCases()),
@@ -306,6 +309,8 @@ TEST(PayStatusScope, MatchingStaysWithinTheArtist)
     const QString artistSql = QStringLiteral("select PAY_STATUS from vw_ARTIST where ID = '%1'");
     EXPECT_EQ(book.scalar(artistSql.arg(anna)).toString(), QStringLiteral("DEBT 100.00 EUR"));
     EXPECT_EQ(book.scalar(artistSql.arg(ben)).toString(), QStringLiteral("OKAY"));
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 // Commissions without an artist form one group of their own, without payments.
@@ -325,6 +330,8 @@ TEST(PayStatusScope, CommissionWithoutArtist)
     EXPECT_TRUE(book.scalar(QStringLiteral("select MANDATOR_ID from vw_COMMISSION where ID = '%1'").arg(orphan)).isNull());
     EXPECT_TRUE(
         book.scalar(QStringLiteral("select PROJECT_NAME from vw_COMMISSION where ID = '%1'").arg(orphan)).isNull());
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 // The two views work the payments out on their own (vw_ARTIST sums, the
@@ -398,6 +405,8 @@ TEST(PayStatusScope, ArtistDebtAndCommissionStatusAgree)
         EXPECT_TRUE(debts.count(commission)) << "open commission without debt: " << commission.first.toStdString()
                                              << " " << commission.second.toStdString();
     }
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 TEST(AmountLocal, SumsTheQuoteRowsOfQuoteEvents)
@@ -424,6 +433,8 @@ TEST(AmountLocal, SumsTheQuoteRowsOfQuoteEvents)
     EXPECT_DOUBLE_EQ(
         book.scalar(QStringLiteral("select AMOUNT_TOTAL_LOCAL from vw_ARTIST where ID = '%1'").arg(artist)).toDouble(),
         99.11);
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 } // namespace

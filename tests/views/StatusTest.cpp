@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/BookBuilder.h"
+#include "tests/views/ReferenceViews.h"
 
 using namespace kestrum;
 
@@ -98,6 +99,8 @@ TEST_P(ArtStatus, OfOneCommission)
     EXPECT_EQ(text(book.scalar(sql.arg(QStringLiteral("END_DATE"), commission))), c.endDate);
     EXPECT_EQ(book.scalar(QStringLiteral("select COMMISSION_RUNNING from vw_ARTIST where ID = '%1'").arg(artist)).toInt(),
               c.running);
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ArtStatus, ::testing::ValuesIn(artCases()),
@@ -142,6 +145,8 @@ TEST_P(ArtistStatus, ByEventRank)
     for (const Event& e : c.events)
         book.artistEvent(artist, QString::fromLatin1(e.date), QString::fromLatin1(e.state));
     EXPECT_EQ(text(book.scalar(QStringLiteral("select STATUS from vw_ARTIST where ID = '%1'").arg(artist))), c.status);
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ArtistStatus, ::testing::ValuesIn(artistCases()),
@@ -170,6 +175,8 @@ TEST(ActivityDates, PlaceholderDatesAndYearBoundsMoveNothing)
     for (const char* column : {"FIRST_UPDATE_COMMISSION", "LAST_UPDATE_COMMISSION", "FIRST_UPDATE_ARTISTEVENT",
                                "LAST_UPDATE_ARTISTEVENT"})
         EXPECT_EQ(text(book.scalar(sql.arg(QString::fromLatin1(column), empty))), "<null>") << column;
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 TEST(Uploads, CommissionFlagsAndArtistCounts)
@@ -213,6 +220,8 @@ TEST(Uploads, CommissionFlagsAndArtistCounts)
                                               "PROHIBIT_C || '/' || COMMISSION_COUNT from vw_ARTIST where ID = '%1'")
                                    .arg(artist))),
               "1/1/1/0/5");
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 TEST(Uploads, ArtistWithoutCommissionsCountsZero)
@@ -226,6 +235,8 @@ TEST(Uploads, ArtistWithoutCommissionsCountsZero)
               "0/0/0/0/0/0/OKAY/Active");
     EXPECT_TRUE(
         book.scalar(QStringLiteral("select AMOUNT_TOTAL_LOCAL from vw_ARTIST where ID = '%1'").arg(artist)).isNull());
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 TEST(Running, CountsEachRunningCommissionOnce)
@@ -239,6 +250,8 @@ TEST(Running, CountsEachRunningCommissionOnce)
     }
     EXPECT_EQ(book.scalar(QStringLiteral("select COMMISSION_RUNNING from vw_ARTIST where ID = '%1'").arg(artist)).toInt(),
               3);
+    // The first form of the views gives the same rows.
+    EXPECT_EQ(expectViewsMatchReference(book.connection()), 0);
 }
 
 } // namespace
