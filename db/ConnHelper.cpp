@@ -100,13 +100,17 @@ void runBound(Connection& connection, const QString& sql, const QVariantList& pa
 {
     sqlite3* db = connection.handle();
     const QByteArray utf8 = sql.toUtf8();
-    const char* tail = utf8.constData();
-    const char* end = tail + utf8.size();
-    const auto stmt = prepareNext(db, tail, end);
-    if (!stmt)
-        throw Error(QStringLiteral("The statement is empty."));
-    if (prepareNext(db, tail, end))
-        throw Error(QStringLiteral("Bound parameters need a single statement."));
+    // A text kept by the connection was found to be one statement before.
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> stmt(connection.takeStatement(utf8));
+    if (!stmt) {
+        const char* tail = utf8.constData();
+        const char* end = tail + utf8.size();
+        stmt = prepareNext(db, tail, end);
+        if (!stmt)
+            throw Error(QStringLiteral("The statement is empty."));
+        if (prepareNext(db, tail, end))
+            throw Error(QStringLiteral("Bound parameters need a single statement."));
+    }
     const int expected = sqlite3_bind_parameter_count(stmt.get());
     if (expected != params.size())
         throw Error(QStringLiteral("The statement takes %1 parameters, %2 were given.")
@@ -115,6 +119,7 @@ void runBound(Connection& connection, const QString& sql, const QVariantList& pa
     for (int i = 0; i < params.size(); ++i)
         bindParameter(db, stmt.get(), i + 1, params.at(i));
     stepStatement(db, stmt.get(), columns, rows);
+    connection.keepStatement(utf8, stmt.release());
 }
 
 void run(Connection& connection, const QString& sql, const QVariantList& params, QStringList* columns, Rows* rows)

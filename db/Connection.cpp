@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include <QDate>
@@ -87,6 +88,36 @@ QString connectionStringValue(const QString& connectionString, const QString& ke
     return {};
 }
 
+namespace {
+
+// The page cache holds the whole book, up to a bound: a read of a mandator's
+// computed views visits most pages of the file several times, and the
+// default 2 MB made SQLite read them from the file each time. The cache only
+// grows as pages are read, so a small read of a large book stays small.
+void sizePageCache(sqlite3* db)
+{
+    constexpr sqlite3_int64 kMinimumKiB = 2 * 1024;
+    constexpr sqlite3_int64 kMaximumKiB = 256 * 1024;
+    sqlite3_int64 pages = 0;
+    sqlite3_int64 pageSize = 4096;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT page_count, page_size FROM pragma_page_count, pragma_page_size", -1, &raw,
+                           nullptr) == SQLITE_OK) {
+        const std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw);
+        if (sqlite3_step(raw) == SQLITE_ROW) {
+            pages = sqlite3_column_int64(raw, 0);
+            pageSize = sqlite3_column_int64(raw, 1);
+        }
+    }
+    // A quarter more than the file, for the pages that the book grows by.
+    const sqlite3_int64 wanted = pages * pageSize / 1024 * 5 / 4;
+    const sqlite3_int64 kib = std::clamp(wanted, kMinimumKiB, kMaximumKiB);
+    const QByteArray pragma = "PRAGMA cache_size = -" + QByteArray::number(kib);
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
 void Connection::open(const QString& connectionString, bool allowCreate)
 {
     close();
@@ -121,15 +152,59 @@ void Connection::open(const QString& connectionString, bool allowCreate)
             throwSqliteError(raw, result); // a file that is no database fails here, named
     }
     registerSqlFunctions(raw);
+    sizePageCache(raw);
 
     m_db = std::move(db);
     m_connectionString = connectionString;
     m_file = file;
 }
 
+Connection::~Connection()
+{
+    close();
+}
+
 void Connection::close()
 {
+    finalizeKeptStatements();
     m_db.reset();
+}
+
+void Connection::finalizeKeptStatements()
+{
+    for (const KeptStatement& kept : m_kept)
+        sqlite3_finalize(kept.statement);
+    m_kept.clear();
+}
+
+sqlite3_stmt* Connection::takeStatement(const QByteArray& sql)
+{
+    for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+        if (it->sql == sql) {
+            sqlite3_stmt* statement = it->statement;
+            m_kept.erase(std::next(it).base());
+            return statement;
+        }
+    }
+    return nullptr;
+}
+
+void Connection::keepStatement(const QByteArray& sql, sqlite3_stmt* statement)
+{
+    if (!statement)
+        return;
+    // A statement of a connection closed or opened anew since is not kept.
+    if (!m_db || sqlite3_db_handle(statement) != m_db.get()) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (m_kept.size() >= size_t(kKeptStatements)) {
+        sqlite3_finalize(m_kept.front().statement);
+        m_kept.erase(m_kept.begin());
+    }
+    m_kept.push_back({sql, statement});
 }
 
 void Connection::setBusyTimeoutMs(int milliseconds)
@@ -225,16 +300,27 @@ void Transaction::commit()
 }
 
 Statement::Statement(Connection& connection, const QString& sql)
-    : m_connection(connection)
+    : m_connection(connection), m_sql(sql.toUtf8())
 {
-    const QByteArray utf8 = sql.toUtf8();
+    sqlite3* db = connection.handle();
+    if (sqlite3_stmt* kept = connection.takeStatement(m_sql)) {
+        m_stmt.reset(kept);
+        return;
+    }
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const int rc = sqlite3_prepare_v3(db, m_sql.constData(), int(m_sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                                      nullptr);
     m_stmt.reset(raw);
     if (rc != SQLITE_OK)
         throwSqliteError(connection.handle(), rc);
     if (!raw)
         throw DatabaseError(QStringLiteral("The statement is empty."));
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        m_connection.keepStatement(m_sql, m_stmt.release());
 }
 
 void bindParameter(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QVariant>
@@ -24,6 +25,7 @@ struct StatementFinalizer {
 class Connection {
 public:
     Connection() = default;
+    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -55,11 +57,27 @@ public:
     // waiting, not frozen. Kept across open and close.
     void setBusyWaitNotice(std::function<void()> notice) { m_busyWaitNotice = std::move(notice); }
 
+    // Prepared statements kept for the next use of the same text: compiling a
+    // view's statement costs more than reading one record through it. A
+    // statement is taken out while in use, so two users never share one.
+    // takeStatement gives null when none is kept; keepStatement resets the
+    // statement and keeps it (the least recently used one goes when full).
+    sqlite3_stmt* takeStatement(const QByteArray& sql);
+    void keepStatement(const QByteArray& sql, sqlite3_stmt* statement);
+    static constexpr int kKeptStatements = 32;
+
 private:
     static int busyCallback(void* connection, int count);
     bool keepWaiting(int count);
+    void finalizeKeptStatements();
+
+    struct KeptStatement {
+        QByteArray sql;
+        sqlite3_stmt* statement;
+    };
 
     std::unique_ptr<sqlite3, SqliteCloser> m_db;
+    std::vector<KeptStatement> m_kept; // least recently used first
     int m_busyTimeoutMs = kBusyTimeoutMs;
     std::function<void()> m_busyWaitNotice;
     QString m_connectionString;
@@ -80,7 +98,8 @@ private:
     bool m_done = false;
 };
 
-// A prepared statement with bound parameters; the data set's writes use it.
+// A prepared statement with bound parameters; the data set's reads and writes
+// use it. The compiled statement is kept by the connection afterwards.
 class Statement {
 public:
     Statement(Connection& connection, const QString& sql);
@@ -104,8 +123,13 @@ public:
     static bool hasColumnMetadata();
     sqlite3_stmt* handle() const { return m_stmt.get(); }
 
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
 private:
     Connection& m_connection;
+    QByteArray m_sql;
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> m_stmt;
 };
 

@@ -7,6 +7,7 @@
 //               [--events N] [--quotes N] [--uploads N] [--payments N] [--seed N]
 //   bench_views --db FILE --views-only      re-create the views of FILE and stop
 //   bench_views --db FILE --query SQL       time one query
+//   --no-reference                           leave out the views' first form
 //
 // Without --regenerate an existing FILE is reused with this build's views.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include "bench/views/BookGenerator.h"
@@ -97,8 +99,20 @@ QStringList commissionRows()
 
 void report(const char* what, const Reading& view, const Reading& base)
 {
-    std::printf("%-44s %9.2f ms %7lld rows | base %8.2f ms %7lld rows | ratio %6.2f\n", what, view.ms, view.rows,
+    std::printf("%-52s %9.2f ms %7lld rows | base %8.2f ms %7lld rows | ratio %6.2f\n", what, view.ms, view.rows,
                 base.ms, base.rows, base.ms > 0 ? view.ms / base.ms : 0.0);
+}
+
+// The reference copies of the views' first form (tests/views/reference).
+bool installReference(Connection& connection)
+{
+    for (const char* name : {"CONFIG", "COMMISSION", "ARTIST", "PAYMENT"}) {
+        QFile file(QStringLiteral(KESTRUM_REFERENCE_VIEWS) + QStringLiteral("/ref_%1.sql").arg(QLatin1String(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        ExecSql(connection, QString::fromUtf8(file.readAll()));
+    }
+    return true;
 }
 
 int intOption(QStringList& args, const QString& name, int fallback)
@@ -177,39 +191,84 @@ int run(QStringList args)
     const QString mid = QStringLiteral("MANDATOR_ID");
     const QString aid = QStringLiteral("ID");
 
-    report("vw_ARTIST, one mandator", view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
-           readAll(connection, baseRows(mid, true, true, true), mandator, repeat));
-    // When the mandator holds every artist its base rows are whole tables,
-    // and a scan of those is the cheapest read there is.
-    if (GetScalar(connection, QStringLiteral("SELECT count(*) FROM ARTIST WHERE MANDATOR_ID <> '%1'").arg(mandator))
-            .toInt() == 0) {
-        QStringList scans;
-        for (const char* table : {"ARTIST", "ARTIST_EVENT", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "UPLOAD",
-                                  "PAYMENT"})
-            scans << QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(table));
-        report("vw_ARTIST, one mandator (vs table scans)",
-               view("SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?", mandator),
-               readAll(connection, scans, QString(), repeat));
+    // Plain scans of whole tables: the cheapest read there is, and the
+    // yardstick when the mandator holds every artist (its base rows are then
+    // whole tables).
+    const bool wholeBook =
+        GetScalar(connection, QStringLiteral("SELECT count(*) FROM ARTIST WHERE MANDATOR_ID <> '%1'").arg(mandator))
+            .toInt() == 0;
+    const auto scans = [&](std::initializer_list<const char*> tables) {
+        QStringList sql;
+        for (const char* table : tables)
+            sql << QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(table));
+        return readAll(connection, sql, QString(), repeat);
+    };
+    const Reading artistScans = scans({"ARTIST", "ARTIST_EVENT", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "UPLOAD",
+                                       "PAYMENT"});
+    const Reading commissionScans = scans({"ARTIST", "COMMISSION", "COMMISSION_EVENT", "QUOTE", "UPLOAD", "PAYMENT"});
+    const Reading paymentScans = scans({"ARTIST", "PAYMENT"});
+
+    // The views' first, all-SQL form, as temporary views, for the figures
+    // before and after in the same run.
+    const bool withReference = !args.contains(QStringLiteral("--no-reference")) && installReference(connection);
+
+    const auto mandatorWide = [&](const char* name, const char* sql, const Reading& base, const Reading& tableScans,
+                                  const char* referenceSql) {
+        const Reading reading = view(sql, mandator);
+        report(QByteArray(name).append(", one mandator").constData(), reading, base);
+        if (wholeBook)
+            report(QByteArray(name).append(", one mandator (vs table scans)").constData(), reading, tableScans);
+        if (withReference && referenceSql) {
+            const Reading before = view(referenceSql, mandator);
+            report(QByteArray(name).append(", first form (vs table scans)").constData(), before, tableScans);
+        }
+    };
+    mandatorWide("vw_ARTIST", "SELECT * FROM vw_ARTIST WHERE MANDATOR_ID = ?",
+                 readAll(connection, baseRows(mid, true, true, true), mandator, repeat), artistScans,
+                 "SELECT * FROM temp.ref_ARTIST WHERE MANDATOR_ID = ?");
+    mandatorWide("vw_COMMISSION", "SELECT * FROM vw_COMMISSION WHERE MANDATOR_ID = ?",
+                 readAll(connection, baseRows(mid, false, true, true), mandator, repeat), commissionScans,
+                 "SELECT * FROM temp.ref_COMMISSION WHERE MANDATOR_ID = ?");
+    mandatorWide("vw_PAYMENT", "SELECT * FROM vw_PAYMENT WHERE MANDATOR_ID = ?",
+                 readAll(connection, baseRows(mid, false, false, true), mandator, repeat), paymentScans,
+                 "SELECT * FROM temp.ref_PAYMENT WHERE MANDATOR_ID = ?");
+    report("vw_CONFIG, all (vs table scans)", view("SELECT * FROM vw_CONFIG", QString()),
+           readAll(connection, {QStringLiteral("SELECT * FROM CONFIG")}, QString(), repeat));
+    // The pass-through views read their table and nothing else.
+    for (const char* table : {"MANDATOR", "ARTIST_EVENT", "COMMISSION_EVENT", "QUOTE", "UPLOAD", "COMMUNICATION",
+                              "STATISTICS", "BACKUP"}) {
+        const QString name = QString::fromLatin1(table);
+        report(qPrintable(QStringLiteral("vw_%1, all (vs table scans)").arg(name)),
+               readAll(connection, {QStringLiteral("SELECT * FROM vw_%1").arg(name)}, QString(), repeat),
+               readAll(connection, {QStringLiteral("SELECT * FROM %1").arg(name)}, QString(), repeat));
     }
-    report("vw_COMMISSION, one mandator", view("SELECT * FROM vw_COMMISSION WHERE MANDATOR_ID = ?", mandator),
-           readAll(connection, baseRows(mid, false, true, true), mandator, repeat));
-    report("vw_PAYMENT, one mandator", view("SELECT * FROM vw_PAYMENT WHERE MANDATOR_ID = ?", mandator),
-           readAll(connection, baseRows(mid, false, false, true), mandator, repeat));
-    report("vw_ARTIST, one artist", view("SELECT * FROM vw_ARTIST WHERE ID = ?", artist),
-           readAll(connection, baseRows(aid, true, true, true), artist, repeat));
+    std::printf("\n");
+
+    const Reading oneArtist = view("SELECT * FROM vw_ARTIST WHERE ID = ?", artist);
+    report("vw_ARTIST, one artist", oneArtist, readAll(connection, baseRows(aid, true, true, true), artist, repeat));
+    if (withReference)
+        report("vw_ARTIST, one artist, first form", view("SELECT * FROM temp.ref_ARTIST WHERE ID = ?", artist),
+               readAll(connection, baseRows(aid, true, true, true), artist, repeat));
     report("vw_COMMISSION, one artist", view("SELECT * FROM vw_COMMISSION WHERE ARTIST_ID = ?", artist),
            readAll(connection, baseRows(aid, false, true, true), artist, repeat));
+    if (withReference)
+        report("vw_COMMISSION, one artist, first form",
+               view("SELECT * FROM temp.ref_COMMISSION WHERE ARTIST_ID = ?", artist),
+               readAll(connection, baseRows(aid, false, true, true), artist, repeat));
     report("vw_PAYMENT, one artist", view("SELECT * FROM vw_PAYMENT WHERE ARTIST_ID = ?", artist),
            readAll(connection, baseRows(aid, false, false, true), artist, repeat));
     const Reading one = view("SELECT * FROM vw_COMMISSION WHERE ID = ?", commission);
     report("vw_COMMISSION, one commission (own rows)", one, readAll(connection, commissionRows(), commission, repeat));
     report("vw_COMMISSION, one commission (artist rows)", one,
            readAll(connection, baseRows(aid, false, true, true), artist, repeat));
-    // Compiling the view's statement is part of every read above.
+    if (withReference)
+        report("vw_COMMISSION, one commission, first form",
+               view("SELECT * FROM temp.ref_COMMISSION WHERE ID = ?", commission),
+               readAll(connection, commissionRows(), commission, repeat));
+    // Compiling the view's statement is part of every read above, unless the
+    // connection kept it from an earlier read.
     report("vw_COMMISSION, preparing and finding nothing", view("SELECT * FROM vw_COMMISSION WHERE ID = ?", QString()),
            readAll(connection, commissionRows(), QString(), repeat));
-    report("vw_CONFIG, all", view("SELECT * FROM vw_CONFIG", QString()),
-           readAll(connection, {QStringLiteral("SELECT * FROM CONFIG")}, QString(), repeat));
     return 0;
 }
 

@@ -396,3 +396,66 @@ TEST_F(ConnHelperTest, TextLengthLimitsComeFromTheTablesChecks)
 }
 
 } // namespace
+
+namespace {
+
+// Statements kept by the connection for the next use of the same text start
+// clean: no values of the last use, no half-read rows, the schema of now.
+TEST_F(ConnHelperTest, KeptStatementsStartCleanAndAreNeverShared)
+{
+    ExecSql(m_db, QStringLiteral("insert into T (ID, NAME) values (1, 'a'), (2, 'b'), (3, 'c')"));
+    const QString byId = QStringLiteral("select NAME from T where ID = ?");
+    EXPECT_EQ(GetScalar(m_db, byId, {1}).toString(), QStringLiteral("a"));
+    EXPECT_EQ(GetScalar(m_db, byId, {3}).toString(), QStringLiteral("c"));
+
+    // Left after one row, then the same text again: it reads from the start,
+    // and an unbound parameter is NULL, not the last value.
+    const QString all = QStringLiteral("select ID from T where ID >= ?1 or ?1 is null order by ID");
+    {
+        Statement first(m_db, all);
+        first.bind(1, 2);
+        ASSERT_TRUE(first.step());
+        EXPECT_EQ(first.value(0).toInt(), 2);
+        // In use twice at once: a second statement of the same text.
+        Statement second(m_db, all);
+        EXPECT_NE(second.handle(), first.handle());
+        second.bind(1, 3);
+        ASSERT_TRUE(second.step());
+        EXPECT_EQ(second.value(0).toInt(), 3);
+        ASSERT_TRUE(first.step());
+        EXPECT_EQ(first.value(0).toInt(), 3);
+    }
+    Statement again(m_db, all);
+    int rows = 0;
+    while (again.step())
+        ++rows;
+    EXPECT_EQ(rows, 3);
+
+    // A changed table is read as it is now.
+    ExecSql(m_db, QStringLiteral("drop view V; drop table T; create table T (ID integer primary key, X text, "
+                                 "NAME text); insert into T values (1, 'x', 'new')"));
+    EXPECT_EQ(GetScalar(m_db, byId, {1}).toString(), QStringLiteral("new"));
+
+    // A statement of the connection's former database is never reused.
+    const QString file = m_db.databaseFile();
+    m_db.close();
+    m_db.open(QStringLiteral("Data Source=") + file);
+    EXPECT_EQ(GetScalar(m_db, byId, {1}).toString(), QStringLiteral("new"));
+}
+
+// The page cache grows to the size of the book instead of SQLite's 2 MB.
+TEST_F(ConnHelperTest, PageCacheIsSizedForTheBook)
+{
+    EXPECT_LE(GetScalar(m_db, QStringLiteral("pragma cache_size")).toLongLong(), -2048);
+    ExecSql(m_db, QStringLiteral("create table BIG (B blob); "
+                                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                                 "insert into BIG select randomblob(4000) from n"));
+    const QString file = m_db.databaseFile();
+    m_db.open(QStringLiteral("Data Source=") + file);
+    const qint64 bytes = GetScalar(m_db, QStringLiteral("select page_count * page_size from pragma_page_count, "
+                                                         "pragma_page_size")).toLongLong();
+    EXPECT_GT(bytes, 8000000);
+    EXPECT_LE(GetScalar(m_db, QStringLiteral("pragma cache_size")).toLongLong() * 1024, -bytes);
+}
+
+} // namespace
