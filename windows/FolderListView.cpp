@@ -107,7 +107,7 @@ void FolderListView::fill()
         auto* size = new QStandardItem(entry.isDir() ? QString() : locale.formattedDataSize(entry.size()));
         size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* type = new QStandardItem(typeOf(entry));
-        auto* modified = new QStandardItem(locale.toString(entry.lastModified(), QLocale::ShortFormat));
+        auto* modified = new QStandardItem(entry.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         m_model.appendRow({name, size, type, modified});
         if (entry.absoluteFilePath() == current)
             setCurrentIndex(name->index());

@@ -1,7 +1,8 @@
 // How long opening the Commission window of the commission with the most
 // events takes until its event grid is enabled and painted, with the sub-tab
 // of the first quote event read, beside the events' query alone on a
-// connection of its own. Not a test: nothing here asserts a time.
+// connection of its own and the commission's row that gives the title.
+// Not a test: nothing here asserts a time.
 //
 //   bench_commission_window --db FILE [--repeat N]
 //
@@ -91,7 +92,7 @@ int main(int argc, char* argv[])
 
     Connection alone;
     alone.open(main.connectionString());
-    std::vector<double> opens, queries;
+    std::vector<double> opens, queries, titles;
     int events = 0;
     int quotes = 0;
     for (int i = 0; i < repeat; ++i) {
@@ -118,6 +119,10 @@ int main(int argc, char* argv[])
         clock.restart();
         const auto table = GetTable(alone, sql);
         queries.push_back(msSince(clock));
+        // The commission's row for the title, read through its view.
+        clock.restart();
+        const auto title = GetTable(alone, QStringLiteral("select * from vw_COMMISSION where ID = ?"), {commission});
+        titles.push_back(msSince(clock));
     }
     const auto line = [&](const char* what, const std::vector<double>& ms) {
         std::printf("%-44s median %8.1f ms, max %8.1f ms\n", what, median(ms), *std::max_element(ms.begin(), ms.end()));
@@ -125,6 +130,7 @@ int main(int argc, char* argv[])
     std::printf("events: %d, quotes of the current event: %d, %d runs\n", events, quotes, repeat);
     line("open Commission window to events shown:", opens);
     line("the events' query alone (GetTable):", queries);
+    line("the commission's row for the title alone:", titles);
     main.setExitBackup([](MainForm&) {});
     return 0;
 }

@@ -562,6 +562,14 @@ TEST_F(CommissionWindowTest, TheFilesTabShowsSavesAndOpensTheFolder)
     QTest::keyClick(list, Qt::Key_F5);
     EXPECT_EQ(list->names(), (QStringList{u"sketches"_qs, u"a-wip.psd"_qs, u"final.png"_qs}));
 
+    // The watcher follows the folder without a key.
+    QFile third(folder + u"/z-notes.txt"_qs);
+    ASSERT_TRUE(third.open(QIODevice::WriteOnly));
+    third.close();
+    QTRY_COMPARE(list->names().size(), 4);
+    ASSERT_TRUE(QFile::remove(folder + u"/z-notes.txt"_qs));
+    QTRY_COMPARE(list->names().size(), 3);
+
     // Enter opens the current item.
     list->setCurrentIndex(list->model()->index(2, 0));
     QTest::keyClick(list, Qt::Key_Return);

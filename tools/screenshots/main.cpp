@@ -17,6 +17,7 @@
 #include "plugins/host/PluginFiles.h"
 #include "plugins/host/StatisticsForm.h"
 #include "plugins/share/KestrumPluginShare.h"
+#include "tools/screenshots/CommissionShots.h"
 #include "tools/screenshots/FoldmereShots.h"
 #include "tools/screenshots/SampleBooks.h"
 #include "windows/ArtistForm.h"
@@ -147,6 +148,9 @@ int main(int argc, char* argv[])
     // Foldmere's comparison of the artwork folders on disk with the books.
     ShootFolderComparison(main, studio, home.path() + QStringLiteral("/Artwork"),
                           out + QStringLiteral("/statistics-folder-comparison.png"));
+
+    // One commission with its events, quotes, uploads and folder.
+    ShootCommissionWindow(main, home.path() + QStringLiteral("/Artwork"), out);
 
     // A page whose table shows at the top.
     main.ShowHelpWindow(QStringLiteral("HELP_MandatorWindow.md"));
