@@ -32,6 +32,7 @@
 #include "plugins/host/KestrumPluginClient.h"
 #include "plugins/host/PluginFiles.h"
 #include "plugins/host/StatisticsForm.h"
+#include "windows/Dialogs.h"
 #include "windows/DataGrid.h"
 #include "windows/GridPanel.h"
 #include "windows/core/DataSet.h"
@@ -57,6 +58,34 @@ double msSince(const QElapsedTimer& clock)
 {
     return double(clock.nsecsElapsed()) / 1.0e6;
 }
+
+// Messages go to the terminal instead of boxes nobody would click away.
+class PrintingDialogs final : public Dialogs {
+public:
+    PrintingDialogs() { Dialogs::setInstance(this); }
+    ~PrintingDialogs() override { Dialogs::setInstance(nullptr); }
+    void error(QWidget*, const QString& text) override { print("error", text); }
+    void warning(QWidget*, const QString& text) override { print("warning", text); }
+    void information(QWidget*, const QString& text) override { print("information", text); }
+    Answer question(QWidget*, const QString& text, bool) override
+    {
+        print("question (answered No)", text);
+        return Answer::No;
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString directory(QWidget*, const QString&) override { return {}; }
+    QString inputText(QWidget*, const QString&, const QString&, bool, bool* ok) override
+    {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    void beep() override {}
+
+private:
+    static void print(const char* kind, const QString& text) { std::fprintf(stderr, "%s: %s\n", kind, qPrintable(text)); }
+};
 
 // CPU time of this process: on a machine shared with other work the wall
 // time says more about the neighbours than about the statistic.
@@ -116,6 +145,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     ScopedPluginFolder plugins(QStringLiteral(KESTRUM_PROGRAM_DIR));
+    PrintingDialogs dialogs;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     MainForm::setAutoStart(false);
     MainForm main;
