@@ -81,6 +81,39 @@ FileRemover::~FileRemover()
         QFile::remove(m_file);
 }
 
+void CopyDatabasePages(sqlite3* source, sqlite3* target, int busyTimeoutMs, const QString& targetName,
+                       const std::function<void(int)>& progress)
+{
+    std::unique_ptr<sqlite3_backup, BackupFinisher> backup(sqlite3_backup_init(target, "main", source, "main"));
+    if (!backup)
+        throwCopyError(target, sqlite3_errcode(target), targetName);
+    int waitedMs = 0;
+    for (;;) {
+        const int rc = sqlite3_backup_step(backup.get(), kPagesPerStep);
+        if (rc == SQLITE_DONE) {
+            if (progress)
+                progress(100);
+            break;
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            throwCopyError(target, rc, targetName);
+        if (rc != SQLITE_OK) {
+            // Another program holds the database: wait as long as any statement would.
+            if (waitedMs >= busyTimeoutMs)
+                throwCopyError(nullptr, rc, targetName);
+            sqlite3_sleep(20);
+            waitedMs += 20;
+        }
+        const int total = sqlite3_backup_pagecount(backup.get());
+        // An exception here finishes the copy unfinished: the target rolls back.
+        if (progress && total > 0)
+            progress(int(qint64(total - sqlite3_backup_remaining(backup.get())) * 100 / total));
+    }
+    const int rc = sqlite3_backup_finish(backup.release());
+    if (rc != SQLITE_OK)
+        throwCopyError(target, rc, targetName);
+}
+
 void WriteDatabaseCopy(Connection& connection, const QString& file, const std::function<void(int)>& progress)
 {
     RemoveDatabaseFiles(file);
@@ -96,36 +129,7 @@ void WriteDatabaseCopy(Connection& connection, const QString& file, const std::f
     std::unique_ptr<sqlite3, SqliteCloser> target(raw);
     if (rcOpen != SQLITE_OK)
         throwCopyError(raw, rcOpen, file);
-    {
-        std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
-            sqlite3_backup_init(target.get(), "main", connection.handle(), "main"));
-        if (!backup)
-            throwCopyError(target.get(), sqlite3_errcode(target.get()), file);
-        int waitedMs = 0;
-        for (;;) {
-            const int rc = sqlite3_backup_step(backup.get(), kPagesPerStep);
-            if (rc == SQLITE_DONE) {
-                if (progress)
-                    progress(100);
-                break;
-            }
-            if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                throwCopyError(target.get(), rc, file);
-            if (rc != SQLITE_OK) {
-                // Another program holds the database: wait as long as any statement would.
-                if (waitedMs >= connection.busyTimeoutMs())
-                    throwCopyError(nullptr, rc, file);
-                sqlite3_sleep(20);
-                waitedMs += 20;
-            }
-            const int total = sqlite3_backup_pagecount(backup.get());
-            if (progress && total > 0)
-                progress(int(qint64(total - sqlite3_backup_remaining(backup.get())) * 100 / total));
-        }
-        const int rc = sqlite3_backup_finish(backup.release());
-        if (rc != SQLITE_OK)
-            throwCopyError(target.get(), rc, file);
-    }
+    CopyDatabasePages(connection.handle(), target.get(), connection.busyTimeoutMs(), file, progress);
     // The pages come from a WAL database; the copy is one self-contained file.
     char* message = nullptr;
     const int rc = sqlite3_exec(target.get(), "PRAGMA journal_mode=DELETE;", nullptr, nullptr, &message);

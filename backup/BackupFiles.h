@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace kestrum {
 
 class Connection;
@@ -26,6 +28,12 @@ bool IsBackupDatabaseEntry(const QString& entryName);
 // stock sqlite3 opens. progress gets the percentage done after each step.
 // A failure removes what was written.
 void WriteDatabaseCopy(Connection& connection, const QString& file, const std::function<void(int)>& progress = {});
+
+// Copies every page of source's main database over target's, in one write
+// transaction of the target: an error (or an exception from progress)
+// leaves the target as it was. Waits up to busyTimeoutMs for locks.
+void CopyDatabasePages(sqlite3* source, sqlite3* target, int busyTimeoutMs, const QString& targetName,
+                       const std::function<void(int)>& progress = {});
 
 // Removes a database file together with its journal, WAL and shared-memory files.
 void RemoveDatabaseFiles(const QString& file);

@@ -33,15 +33,6 @@ namespace {
 
 const QString kRecoveryName = QStringLiteral("kestrum2_recovery_temp");
 
-// Deleted children first would cascade anyway; the order of the deletes and
-// of the copies follows the keys (parents are copied first).
-const QStringList kTables = {
-    QStringLiteral("MANDATOR"),   QStringLiteral("ARTIST"),  QStringLiteral("ARTIST_EVENT"),
-    QStringLiteral("COMMISSION"), QStringLiteral("COMMISSION_EVENT"), QStringLiteral("PAYMENT"),
-    QStringLiteral("QUOTE"),      QStringLiteral("UPLOAD"),  QStringLiteral("COMMUNICATION"),
-    QStringLiteral("CONFIG"),
-};
-
 Error invalidBackupFile()
 {
     return Error(QStringLiteral("Invalid backup file"));
@@ -78,8 +69,8 @@ bool hasDatabaseHeader(const QString& file)
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-// The column list of a live table, bracketed, so the copy does not depend
-// on the order in which an upgrade added columns to the backup's table.
+// The column list of a table of the main database, bracketed, so a copy
+// does not depend on the order in which an upgrade added the columns.
 QString columnList(Connection& connection, const QString& table)
 {
     const auto columns = GetTable(connection, QStringLiteral("select name from pragma_table_info(?, 'main')"), {table});
@@ -147,25 +138,6 @@ QString plainName(const QString& entryName)
     return entryName.mid(slash + 1);
 }
 
-class Attachment {
-public:
-    Attachment(Connection& connection, const QString& file) : m_connection(connection)
-    {
-        ExecSql(connection, QStringLiteral("attach database ? as %1;").arg(SqlBracket(kRecoveryName)), {file});
-    }
-    ~Attachment()
-    {
-        try {
-            ExecSql(m_connection, QStringLiteral("detach database %1;").arg(SqlBracket(kRecoveryName)));
-        } catch (...) {
-        }
-    }
-    Attachment(const Attachment&) = delete;
-    Attachment& operator=(const Attachment&) = delete;
-
-private:
-    Connection& m_connection;
-};
 
 } // namespace
 
@@ -322,7 +294,38 @@ bool BackupCheck::passed(bool withLive) const
     return !withLive || (!recordedChecksum.isEmpty() && recordedChecksum.compare(textChecksum, Qt::CaseInsensitive) == 0);
 }
 
-void RestoreDatabase(Connection& connection, const QString& bakFile)
+namespace {
+
+int pageSize(Connection& connection)
+{
+    return GetScalar(connection, QStringLiteral("pragma page_size")).toInt();
+}
+
+// The backup history and the statistics stay those of the live books: the
+// live rows replace the copy's before the copy replaces the live file.
+void keepLiveTables(Connection& copy, const QString& liveFile)
+{
+    const QString live = QStringLiteral("kestrum2_live");
+    ExecSql(copy, QStringLiteral("attach database ? as %1;").arg(SqlBracket(live)), {liveFile});
+    const auto detach = qScopeGuard([&] {
+        try {
+            ExecSql(copy, QStringLiteral("detach database %1;").arg(SqlBracket(live)));
+        } catch (...) {
+        }
+    });
+    Transaction transaction(copy);
+    for (const QString& table : {QStringLiteral("BACKUP"), QStringLiteral("STATISTICS")}) {
+        const QString columns = columnList(copy, table);
+        ExecSql(copy, QStringLiteral("delete from main.%1;").arg(SqlBracket(table)));
+        ExecSql(copy, QStringLiteral("insert into main.%1 (%2) select %2 from %3.%1;")
+                          .arg(SqlBracket(table), columns, SqlBracket(live)));
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+void RestoreDatabase(Connection& connection, const QString& bakFile, const std::function<void(int)>& progress)
 {
     if (!hasDatabaseHeader(bakFile))
         throw Error(QStringLiteral("%1 is not a database.").arg(bakFile));
@@ -331,39 +334,38 @@ void RestoreDatabase(Connection& connection, const QString& bakFile)
     RemoveDatabaseFiles(copy);
     const auto removeCopy = qScopeGuard([&] { RemoveDatabaseFiles(copy); });
     copyOwnerOnly(bakFile, copy);
-    {
-        Connection recovered;
-        ConnectWithString(recovered, QStringLiteral("Provider=SQLite3;Application Name=kestrum2;Initial Catalog=%1;"
-                                                    "Data Source=%2")
-                                         .arg(kRecoveryName, copy));
-        // A database without the books' settings is no backup of this program:
-        // its empty tables would only wipe the live data out.
-        if (DatabaseSchemaVersion(recovered) <= 0)
-            throw invalidBackupFile();
-        InstallSchema(recovered);
-        Disconnect(recovered);
-    }
 
-    Attachment attached(connection, copy);
-    Transaction transaction(connection);
-    for (const QString& table : kTables)
-        ExecSql(connection, QStringLiteral("delete from %1;").arg(SqlObjectName(table, QStringLiteral("dbo"))));
-    for (const QString& table : kTables) {
-        const QString columns = columnList(connection, table);
-        ExecSql(connection, QStringLiteral("insert into %1 (%2) select %2 from %3.%4;")
-                                .arg(SqlObjectName(table, QStringLiteral("dbo")), columns, SqlBracket(kRecoveryName),
-                                     SqlBracket(table)));
+    Connection recovered;
+    ConnectWithString(recovered, QStringLiteral("Provider=SQLite3;Application Name=kestrum2;Initial Catalog=%1;"
+                                                "Data Source=%2")
+                                     .arg(kRecoveryName, copy));
+    // A database without the books' settings is no backup of this program:
+    // its empty tables would only wipe the live data out.
+    if (DatabaseSchemaVersion(recovered) <= 0)
+        throw invalidBackupFile();
+    InstallSchema(recovered);
+    // Pages go over as they are, so both files need the same page size.
+    const int livePageSize = pageSize(connection);
+    if (pageSize(recovered) != livePageSize) {
+        ExecSql(recovered, QStringLiteral("PRAGMA journal_mode=DELETE;"));
+        ExecSql(recovered, QStringLiteral("PRAGMA page_size=%1;").arg(livePageSize));
+        ExecSql(recovered, QStringLiteral("VACUUM;"));
     }
-    transaction.commit();
+    keepLiveTables(recovered, connection.databaseFile());
+    // One write transaction of the live database: every page of the upgraded
+    // copy, or (on any error, also a kill) nothing at all.
+    CopyDatabasePages(recovered.handle(), connection.handle(), connection.busyTimeoutMs(), connection.databaseFile(),
+                      progress);
+    Disconnect(recovered);
 }
 
 void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
-                       const std::function<void()>& beforeCopy)
+                       const std::function<void()>& beforeCopy, const std::function<void(int)>& progress)
 {
     if (file.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive)) {
         if (beforeCopy)
             beforeCopy();
-        RestoreDatabase(connection, file);
+        RestoreDatabase(connection, file, progress);
         runPassword = RunPasswordAfterRestore(connection, runPassword);
         return;
     }
@@ -374,7 +376,7 @@ void RestoreBackupFile(Connection& connection, const QString& file, QString& run
     FileRemover removeExtracted(extracted);
     if (beforeCopy)
         beforeCopy();
-    RestoreDatabase(connection, extracted);
+    RestoreDatabase(connection, extracted, progress);
     runPassword = RunPasswordAfterRestore(connection, password);
 }
 

@@ -23,13 +23,15 @@ QString ExtractBackupDatabase(const QString& archive, const QString& folder, QSt
                               const ZipPasswordPrompt& prompt);
 
 // Replaces the books of the live database with those of a backup's .bak:
-// the file is copied to a temporary database beside the live file, brought to
-// the current schema on a connection of its own (a backup from a newer
-// program fails with the installer's message), and copied table by table
-// into the live database in one transaction. BACKUP and STATISTICS stay
-// those of the live database. On any failure the live data are unchanged;
-// the temporary database is removed on every path.
-void RestoreDatabase(Connection& connection, const QString& bakFile);
+// the file is copied to a temporary database beside the live file and
+// brought to the current schema on a connection of its own (a backup from a
+// newer program fails with the installer's message); the live BACKUP and
+// STATISTICS rows are copied into it (the history stays the live one), and
+// its pages then replace the live database's in one write transaction
+// (SQLite's backup API), so a failure or a kill at any point leaves the live
+// file as it was. progress gets the percentage of pages copied. The
+// temporary database is removed on every path.
+void RestoreDatabase(Connection& connection, const QString& bakFile, const std::function<void(int)>& progress = {});
 
 // The whole restore of a chosen file: a .bak directly, a .zip through
 // ExtractBackupDatabase into the temporary folder (the extracted file is
@@ -38,7 +40,7 @@ void RestoreDatabase(Connection& connection, const QString& bakFile);
 // program closes its windows there). runPassword changes only after a
 // restore that succeeded (RunPasswordAfterRestore).
 void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
-                       const std::function<void()>& beforeCopy = {});
+                       const std::function<void()>& beforeCopy = {}, const std::function<void(int)>& progress = {});
 
 // What verify found in a backup archive.
 struct BackupCheck {

@@ -18,6 +18,8 @@
 #include "db/Password.h"
 #include "tests/support/FakeDialogs.h"
 #include "windows/DatabaseForm.h"
+#include "windows/GridPanel.h"
+#include "windows/core/DataSet.h"
 
 using namespace kestrum;
 
@@ -106,6 +108,9 @@ TEST_F(MainFormBackup, RestoreFromTheMenuReopensTheDatabaseWindow)
     main.reset();
     start();
     ExecSql(main->connection(), QStringLiteral("delete from MANDATOR"));
+    const int history = GetScalar(main->connection(), QStringLiteral("select count(*) from BACKUP")).toInt();
+    const int newest = GetScalar(main->connection(), QStringLiteral("select max(BAK_ID) from BACKUP")).toInt();
+    ASSERT_GE(history, 1);
     main->ShowMemoWindow(QStringLiteral("Notes"), {QStringLiteral("x")});
     dialogs.fileNames.push_back(archive);
     action("RestoreBackup1")->trigger();
@@ -117,6 +122,13 @@ TEST_F(MainFormBackup, RestoreFromTheMenuReopensTheDatabaseWindow)
     EXPECT_EQ(main->memoForm(), nullptr); // the other children were closed
     EXPECT_TRUE(action("RestoreBackup1")->isEnabled()); // the menu is back
     EXPECT_FALSE(main->waitLabel()->isVisible());
+    // The Backups tab lists the live history: the backup restored from was
+    // recorded after its copy was taken, and it is still there.
+    main->databaseForm()->activatePage(QStringLiteral("tsTextDumps"));
+    QTest::qWait(20);
+    DataSet& backups = *main->databaseForm()->panel(QStringLiteral("TextBackup")).dataSet();
+    ASSERT_EQ(backups.rowCount(), history);
+    EXPECT_EQ(backups.value(history - 1, QStringLiteral("BAK_ID")).toInt(), newest);
 }
 
 TEST_F(MainFormBackup, RestoreOfAnotherFileSaysItIsNoBackup)

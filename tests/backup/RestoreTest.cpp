@@ -134,8 +134,14 @@ TEST_F(Restore, OtherFilesAreNoBackup)
 // Each failure on the way leaves the live file as it was.
 TEST_F(Restore, AFailureAtAnyStepChangesNothing)
 {
+    // A copy large enough to go over in several steps, so that the failure
+    // falls between two of them.
+    ExecSql(book.connection(), QStringLiteral("create table PADDING (X TEXT)"));
+    ExecSql(book.connection(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                                              "insert into PADDING select hex(randomblob(2000)) from n"));
     const QString bak = book.file(QStringLiteral("kestrum2_backup_00009.bak"));
     WriteDatabaseCopy(book.connection(), bak);
+    ExecSql(book.connection(), QStringLiteral("drop table PADDING"));
     const auto withBak = [&](const QString& name, const std::function<void(Connection&)>& change) {
         const QString file = book.file(name);
         QFile::copy(bak, file);
@@ -145,6 +151,13 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
         return file;
     };
     const QByteArray zipBytes = fileBytes(archive);
+    bool failInCopy = false;
+    int steps = 0;
+    const std::function<void(int)> copyProgress = [&](int percent) {
+        ++steps;
+        if (failInCopy && percent < 100)
+            throw Error(QStringLiteral("injected failure"));
+    };
     struct Case {
         const char* what;
         std::function<QString()> file;
@@ -185,22 +198,20 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
              });
          },
          {}},
-        {"failure in the middle of the copy",
-         [&] { return bak; },
-         [&] {
-             ExecSql(book.connection(), QStringLiteral("create temp trigger fail_copy before insert on main.COMMISSION "
-                                                       "begin select raise(abort, 'injected failure'); end"));
-         }},
+        {"failure in the middle of the copy", [&] { return bak; }, [&] { failInCopy = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        failInCopy = false;
         const QString file = c.file();
         if (c.inject)
             c.inject();
         QString runPassword;
-        EXPECT_THROW(RestoreBackupFile(book.connection(), file, runPassword, {}), Error);
+        EXPECT_THROW(RestoreBackupFile(book.connection(), file, runPassword, {}, {}, copyProgress), Error);
         expectLiveUnchanged();
     }
+    EXPECT_EQ(steps, 1); // the copy was cut after its first step
+    EXPECT_EQ(book.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 TEST_F(Restore, NewerSchemaGivesTheInstallersMessage)
