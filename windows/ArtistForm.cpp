@@ -1,7 +1,6 @@
 #include "windows/ArtistForm.h"
 
 #include <QDate>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -158,15 +157,8 @@ void TArtistForm::declarePayments()
     };
     grid.afterPost = [this](DataSet&) { m_paymentNote->setText(m_pendingPaymentNote); };
     grid.refreshAfterPost = {kCommission}; // the commissions' pay status
-    GridPanel& payments = addGrid(std::move(grid));
-
-    // The status line says when a payment was saved without a local amount,
-    // left of the row count.
-    QWidget* status = payments.statusPanel();
-    m_paymentNote = new QLabel(status);
-    m_paymentNote->setObjectName(QStringLiteral("sbPaymentNote"));
-    auto* bar = static_cast<QHBoxLayout*>(status->layout());
-    bar->insertWidget(bar->count() - 1, m_paymentNote);
+    // The status line says when a payment was saved without a local amount.
+    m_paymentNote = addGrid(std::move(grid)).addStatusLabel(QStringLiteral("sbPaymentNote"));
 }
 
 void TArtistForm::declareArtistEvents()

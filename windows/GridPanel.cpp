@@ -193,6 +193,15 @@ QString GridPanel::statusText() const
     return m_statusLabel ? m_statusLabel->text() : QString();
 }
 
+QLabel* GridPanel::addStatusLabel(const QString& objectName)
+{
+    auto* label = new QLabel(m_status);
+    label->setObjectName(objectName);
+    auto* bar = static_cast<QHBoxLayout*>(m_status->layout());
+    bar->insertWidget(bar->indexOf(m_statusLabel), label);
+    return label;
+}
+
 void GridPanel::updateStatus()
 {
     if (m_statusLabel)

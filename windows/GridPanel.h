@@ -113,6 +113,8 @@ public:
     DataGrid* grid() const { return m_grid; }
     Navigator* navigator() const { return m_navigator; }
     QWidget* statusPanel() const { return m_status; } // sb<G>; windows add their own buttons here
+    // A label of the window's own in the status line, left of the row count.
+    QLabel* addStatusLabel(const QString& objectName);
     QPushButton* csvButton() const { return m_csvButton; }
     QPushButton* openButton() const { return m_openButton; }
     QPushButton* refreshButton() const { return m_refreshButton; }

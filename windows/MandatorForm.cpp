@@ -1,6 +1,5 @@
 #include "windows/MandatorForm.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 
 #include "books/BookConfig.h"
@@ -203,15 +202,8 @@ void TMandatorForm::declarePayments()
                                    : QString();
     };
     grid.afterPost = [this](DataSet&) { m_paymentNote->setText(m_pendingPaymentNote); };
-    GridPanel& payments = addGrid(std::move(grid));
-
-    // The status line says when a payment was saved without a local amount,
-    // left of the row count.
-    QWidget* status = payments.statusPanel();
-    m_paymentNote = new QLabel(status);
-    m_paymentNote->setObjectName(QStringLiteral("sbPaymentNote"));
-    auto* bar = static_cast<QHBoxLayout*>(status->layout());
-    bar->insertWidget(bar->count() - 1, m_paymentNote);
+    // The status line says when a payment was saved without a local amount.
+    m_paymentNote = addGrid(std::move(grid)).addStatusLabel(QStringLiteral("sbPaymentNote"));
 }
 
 void TMandatorForm::declareStatistics()
