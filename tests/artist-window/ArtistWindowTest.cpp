@@ -19,6 +19,7 @@
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswerer.h"
 #include "windows/ArtistForm.h"
+#include "windows/CommissionForm.h"
 #include "windows/DataGrid.h"
 #include "windows/DatabaseForm.h"
 #include "windows/LinkOpener.h"
@@ -727,11 +728,20 @@ TEST_F(ArtistWindowTest, CommissionsOpenTheirWindowOrSayItIsMissing)
     const QString portrait = commission(ann, u"Portrait"_qs);
     const QString sketch = commission(ann, u"Sketch"_qs);
 
-    // Without a Commission window in the build: a clear message, nothing opens.
-    registerRecordWindow(u"COMMISSION"_qs, nullptr);
+    // The program's Commission window, on the double-clicked commission.
     TArtistForm* window = open(ann);
     ASSERT_NE(window, nullptr);
     GridPanel& commissions = window->panel(u"Commission"_qs);
+    doubleClickCell(commissions, rowOf(commissions, portrait), u"NAME"_qs);
+    auto* real = qobject_cast<TCommissionForm*>(activeWindow());
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->CommissionId, QUuid::fromString(portrait));
+    qobject_cast<QMdiSubWindow*>(real->parentWidget())->close();
+    QTest::qWait(20);
+    main->RestoreMdiChild(window);
+
+    // Without a Commission window in the build: a clear message, nothing opens.
+    registerRecordWindow(u"COMMISSION"_qs, nullptr);
     const int windows = int(main->dataWindows().size());
     {
         ModalAnswerer answers;
