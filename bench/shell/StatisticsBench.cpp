@@ -14,6 +14,7 @@
 // question is answered with an empty folder.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -60,6 +61,15 @@ double msSince(const QElapsedTimer& clock)
     return double(clock.nsecsElapsed()) / 1.0e6;
 }
 
+// CPU time of this thread (the plug-ins and the window's query run on it):
+// the machine is shared, and waiting for a core would otherwise count as work.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1.0e6;
+}
+
 TStatisticsForm* activeStatistics(MainForm& main)
 {
     QMdiSubWindow* frame = main.mdiArea()->activeSubWindow();
@@ -79,13 +89,15 @@ GridPanel* waitShown(TStatisticsForm* window, const QElapsedTimer& clock)
 struct Timing {
     QString name;
     int rows = 0;
-    std::vector<double> window, answer, query;
+    std::vector<double> window, answer, query;          // wall
+    std::vector<double> windowCpu, answerCpu, queryCpu; // this thread's CPU
 };
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each statistic's line as soon as it is measured
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -150,6 +162,7 @@ int main(int argc, char* argv[])
         for (int i = 0; i < repeat; ++i) {
             QElapsedTimer clock;
             clock.start();
+            double cpu = cpuMs();
             click();
             TStatisticsForm* window = activeStatistics(main);
             if (!window) {
@@ -158,6 +171,7 @@ int main(int argc, char* argv[])
             }
             GridPanel* panel = waitShown(window, clock);
             timing.window.push_back(msSince(clock));
+            timing.windowCpu.push_back(cpuMs() - cpu);
             const QString sql = panel->dataSet()->sql();
             timing.rows = panel->dataSet()->rowCount();
             qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
@@ -165,25 +179,36 @@ int main(int argc, char* argv[])
             QTest::qWait(20);
 
             clock.restart();
+            cpu = cpuMs();
             answer();
             timing.answer.push_back(msSince(clock));
+            timing.answerCpu.push_back(cpuMs() - cpu);
 
             clock.restart();
+            cpu = cpuMs();
             const auto table = GetTable(alone, sql);
             timing.query.push_back(msSince(clock));
+            timing.queryCpu.push_back(cpuMs() - cpu);
             if (int(table->rowCount()) != timing.rows)
                 std::fprintf(stderr, "%s: row counts differ: window %d, query %d\n", qPrintable(timing.name),
                              timing.rows, int(table->rowCount()));
         }
     };
 
-    std::vector<Timing> timings;
+    const auto print = [](const Timing& t) {
+        std::printf("%-52s %6d %8.0f /%6.0f %8.0f /%6.0f %8.0f /%6.0f\n", qPrintable(t.name.left(52)), t.rows,
+                    median(t.window), median(t.windowCpu), median(t.answer), median(t.answerCpu), median(t.query),
+                    median(t.queryCpu));
+    };
+    std::printf("%-52s %6s %15s %15s %15s\n", "statistic", "rows", "window ms", "answer ms", "query ms");
+    std::printf("%-52s %6s %15s %15s %15s\n", "", "", "wall /   CPU", "wall /   CPU", "wall /   CPU");
     for (int s = 0; s < list->rowCount(); ++s) {
         const QUuid statistic = QUuid::fromString(list->value(s, 0).toString());
-        Timing timing{list->value(s, 1).toString() + QStringLiteral(": ") + list->value(s, 2).toString()};
+        Timing timing;
+        timing.name = list->value(s, 1).toString() + QStringLiteral(": ") + list->value(s, 2).toString();
         const auto answer = [&] { return TKestrumPluginClient::ClickEvent(db, mandator, statistic, OpenStatisticItemGuid); };
         measure(timing, [&] { HandleClickResponse(db, mandator, answer()); }, answer);
-        timings.push_back(timing);
+        print(timing);
 
         // The drill-down of the sums' last row (the latest period).
         const TKestrumPluginClickResponse open = answer();
@@ -194,17 +219,14 @@ int main(int argc, char* argv[])
         if (rows->rowCount() == 0)
             continue;
         const QUuid last = QUuid::fromString(rows->value(rows->rowCount() - 1, QStringLiteral("__ID")).toString());
-        Timing drill{QStringLiteral("  drill-down of its last row")};
+        Timing drill;
+        drill.name = QStringLiteral("  drill-down of its last row");
         const auto drillAnswer = [&] { return TKestrumPluginClient::ClickEvent(db, mandator, statistic, last); };
         measure(drill, [&] { HandleClickResponse(db, mandator, drillAnswer()); }, drillAnswer);
-        timings.push_back(drill);
+        print(drill);
     }
 
-    std::printf("%-64s %7s %12s %12s %12s\n", "statistic", "rows", "window ms", "answer ms", "query ms");
-    for (const Timing& t : timings)
-        std::printf("%-64s %7d %12.1f %12.1f %12.1f\n", qPrintable(t.name.left(64)), t.rows, median(t.window),
-                    median(t.answer), median(t.query));
-    std::printf("(medians; window: click to the Statistics window shown with its rows; answer: the plug-in's click "
+    std::printf("(medians; wall clock / this thread's CPU time; window: click to the Statistics window shown with its rows; answer: the plug-in's click "
                 "alone; query: the window's SQL alone on a connection of its own)\n");
     main.setExitBackup([](MainForm&) {});
     return 0;

@@ -98,11 +98,13 @@ TKestrumPluginClickResponse drillDown(const QString& connectionString, const QUu
     const QUuid drill = months ? kMonthCommissions : kYearCommissions;
     const auto connection = connect(connectionString);
     CreateStatisticView(*connection, drill);
+    // The row's GUID already stands for one mandator; naming the mandator as
+    // well lets the view compute that mandator's sums only.
     const auto rows = GetTable(*connection,
-                               QStringLiteral("select DIRECTION, %1 from %2 where __ID = ?")
+                               QStringLiteral("select DIRECTION, %1 from %2 where __ID = ? and __MANDATOR_ID = ?")
                                    .arg(months ? QStringLiteral("MONTH") : QStringLiteral("YEAR"),
                                         SqlObjectName(ObjectName(sums), QStringLiteral("dbo"))),
-                               {GuidToSql(row)});
+                               {GuidToSql(row), GuidToSql(mandator)});
     TKestrumPluginClickResponse response;
     if (rows->rowCount() == 0)
         return response;

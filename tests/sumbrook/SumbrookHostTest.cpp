@@ -276,8 +276,11 @@ TEST_F(Sumbrook, ASumRowDrillsDownToTheCommissionsOfItsPeriodAndDirection)
     EXPECT_EQ(out.StatName, u"Commissions (OUT) for month 2023-12");
     EXPECT_EQ(book.rows(out, columns), QStringList{QStringLiteral("K1 by Alice|fin|") + book.k1});
 
-    // A row that is no longer in the sums opens nothing.
+    // A row that is no longer in the sums, or not the mandator's, opens nothing.
     EXPECT_FALSE(click(kYears, QUuid::fromString(kMonth202403In)).Handled);
+    EXPECT_FALSE(plugin.ClickEvent(book.connectionString(), QUuid::fromString(SumbrookBook::kOther), kYears,
+                                   QUuid::fromString(kYear2024In))
+                     .Handled);
 }
 
 TEST_F(Sumbrook, RowClicksOpenTheRecordTheRowStandsFor)
