@@ -105,7 +105,7 @@ QString topArtists()
 }
 
 // The wait list (what the other side owes) and the to-do list (what the
-// mandator owes) are one union of art, payment and upload rows. The column
+// mandator owes) are one union of art, upload and payment rows. The column
 // names come from the first part; __ID is a commission's ID in the art and
 // upload rows and an artist's in the payment rows. The union drops
 // duplicates.
@@ -130,25 +130,35 @@ QString taskList(bool waiting)
                                  "(art.IS_ARTIST = 0 and art.PAY_STATUS like '%CREDIT%') or\n"
                                  "-- I am the customer and owe the artist money (so I need to pay)\n"
                                  "(art.IS_ARTIST = 1 and art.PAY_STATUS like '%DEBT%')\n");
-    const QString uploadTask = waiting ? QStringLiteral("iif(IS_ARTIST = 1, 'Upload by Artist (them)', 'Upload by Client (them)')")
-                                       : QStringLiteral("iif(IS_ARTIST = 1, 'Upload by Customer (me)', 'Upload by Artist (me)')");
+    const QString uploadTask = waiting ? QStringLiteral("iif(cm.IS_ARTIST = 1, 'Upload by Artist (them)', 'Upload by Client (them)')")
+                                       : QStringLiteral("iif(cm.IS_ARTIST = 1, 'Upload by Customer (me)', 'Upload by Artist (me)')");
     const QString upload = waiting ? QStringLiteral("-- I am the customer and wait for the artist to upload the artwork\n"
-                                                    "(IS_ARTIST = 1 and UPLOAD_A = 'No') or\n"
+                                                    "(cm.IS_ARTIST = 1 and cm.UPLOAD_A = 'No') or\n"
                                                     "-- I am the artist and wait for the customer to upload the artwork\n"
-                                                    "(IS_ARTIST = 0 and UPLOAD_C = 'No')\n")
+                                                    "(cm.IS_ARTIST = 0 and cm.UPLOAD_C = 'No')\n")
                                    : QStringLiteral("-- I am the customer and need to upload the art\n"
-                                                    "(IS_ARTIST = 1 and UPLOAD_C = 'No') or\n"
+                                                    "(cm.IS_ARTIST = 1 and cm.UPLOAD_C = 'No') or\n"
                                                     "-- I am the artist and need to upload the art\n"
-                                                    "(IS_ARTIST = 0 and UPLOAD_A = 'No')\n");
+                                                    "(cm.IS_ARTIST = 0 and cm.UPLOAD_A = 'No')\n");
+    // The art rows (K = 1) and the upload rows (K = 3) come from one read of
+    // vw_COMMISSION, each commission paired with both kinds: the view's
+    // mandator-wide read is what costs, and two parts would read it twice.
     return QStringLiteral("select\n"
                           "    cm.MANDATOR_ID as __MANDATOR_ID,\n"
                           "    cm.ID as __ID,\n"
-                          "    ('Art: ' || cm.ART_STATUS) collate nocase as TASK,\n"
+                          "    (case k.K when 1 then 'Art: ' || cm.ART_STATUS else %1 end) collate nocase as TASK,\n"
                           "    cm.PROJECT_NAME collate nocase as SUBJECT\n"
                           "from vw_COMMISSION cm\n"
-                          "where\n") +
+                          "cross join (select 1 as K union all select 3) k\n"
+                          "where\n"
+                          "(k.K = 1 and (\n")
+               .arg(uploadTask) +
            art +
-           QStringLiteral("\nunion\n\n"
+           QStringLiteral(")) or\n"
+                          "(k.K = 3 and cm.ART_STATUS = 'fin' and (\n") +
+           upload +
+           QStringLiteral("))\n"
+                          "\nunion\n\n"
                           "select\n"
                           "    art.MANDATOR_ID as __MANDATOR_ID,\n"
                           "    art.ID as ID__,\n"
@@ -156,18 +166,7 @@ QString taskList(bool waiting)
                           "    art.NAME || iif(art.IS_ARTIST = 1, ' (Artist)', ' (Client)') as SUBJECT\n"
                           "from vw_ARTIST art\n"
                           "where\n") +
-           payment +
-           QStringLiteral("\nunion\n\n"
-                          "select\n"
-                          "    MANDATOR_ID as __MANDATOR_ID,\n"
-                          "    ID as ID__,\n"
-                          "    %1 as TASK,\n"
-                          "    PROJECT_NAME as SUBJECT\n"
-                          "from vw_COMMISSION\n"
-                          "where\n"
-                          "ART_STATUS = 'fin' and (\n")
-               .arg(uploadTask) +
-           upload + u')';
+           payment;
 }
 
 // One view per drill-down for every mandator, period and direction; the
