@@ -131,6 +131,38 @@ TEST_F(MainFormBackup, RestoreFromTheMenuReopensTheDatabaseWindow)
     EXPECT_EQ(backups.value(history - 1, QStringLiteral("BAK_ID")).toInt(), newest);
 }
 
+TEST_F(MainFormBackup, AnArchiveWithAnotherPasswordAsksForIt)
+{
+    StoreNewPassword(main->connection(), QStringLiteral("pw 1"));
+    main->session().KestrumZipPassword = QStringLiteral("pw 1");
+    ExecSql(main->connection(), QStringLiteral("insert into MANDATOR (NAME) values ('Encrypted')"));
+    const QStringList backedUp = dump();
+    EXPECT_TRUE(main->close());
+    ASSERT_EQ(archives().size(), 1);
+    const QString archive = folder.filePath(archives().first());
+
+    main->setExitBackup([](MainForm&) {});
+    main.reset();
+    dialogs.inputs.push_back(QStringLiteral("pw 1")); // the start-up's password prompt
+    start();
+    RemovePasswordHash(main->connection()); // the live books now have none
+    main->session().KestrumZipPassword.clear();
+    ExecSql(main->connection(), QStringLiteral("delete from MANDATOR"));
+    dialogs.questions.clear();
+    dialogs.fileNames.push_back(archive);
+    dialogs.inputs = {QStringLiteral("wrong"), QStringLiteral("pw 1")};
+    action("RestoreBackup1")->trigger();
+    QTest::qWait(20);
+
+    EXPECT_EQ(dialogs.questions, (QStringList{QStringLiteral("ZIP Password"), QStringLiteral("ZIP Password")}));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_EQ(dump(), backedUp);
+    // The password that opened the archive opens the restored books: no further question.
+    EXPECT_EQ(main->KestrumZipPassword(), QStringLiteral("pw 1"));
+    EXPECT_NE(main->databaseForm(), nullptr);
+    RemovePasswordHash(main->connection());
+}
+
 TEST_F(MainFormBackup, RestoreOfAnotherFileSaysItIsNoBackup)
 {
     dialogs.fileNames.push_back(folder.filePath(QStringLiteral("notes.txt")));
