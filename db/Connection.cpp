@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include "common/Errors.h"
+#include "db/BookFigureTables.h"
 #include "db/EngineErrors.h"
 #include "db/SqlFunctions.h"
 
@@ -152,6 +153,7 @@ void Connection::open(const QString& connectionString, bool allowCreate)
             throwSqliteError(raw, result); // a file that is no database fails here, named
     }
     registerSqlFunctions(raw);
+    registerBookFigureTables(raw);
     sizePageCache(raw);
 
     m_db = std::move(db);

@@ -176,12 +176,40 @@ Error unknownSchema(const QString& version)
         QStringLiteral("Schema %d is unknown. The database is probably newer than the software version."), {version}));
 }
 
+constexpr const char16_t* kViews[] = {u"VW_CONFIG",       u"VW_MANDATOR",   u"VW_COMMISSION_EVENT", u"VW_COMMISSION",
+                                      u"VW_ARTIST_EVENT", u"VW_ARTIST",     u"VW_QUOTE",            u"VW_UPLOAD",
+                                      u"VW_PAYMENT",      u"VW_COMMUNICATION", u"VW_STATISTICS",    u"VW_BACKUP"};
+
 void installViews(Connection& connection)
 {
-    for (const char16_t* view :
-         {u"VW_CONFIG", u"VW_MANDATOR", u"VW_COMMISSION_EVENT", u"VW_COMMISSION", u"VW_ARTIST_EVENT", u"VW_ARTIST",
-          u"VW_QUOTE", u"VW_UPLOAD", u"VW_PAYMENT", u"VW_COMMUNICATION", u"VW_STATISTICS", u"VW_BACKUP"})
+    for (const char16_t* view : kViews)
         RunSqlScript(connection, QString::fromUtf16(view));
+}
+
+// The text SQLite keeps for the view a script creates: its CREATE VIEW
+// statement without the closing semicolon.
+QString storedViewText(const QString& script)
+{
+    const qsizetype start = script.indexOf(QStringLiteral("CREATE VIEW"));
+    const qsizetype end = script.lastIndexOf(u';');
+    return start < 0 || end < start ? QString() : script.mid(start, end - start);
+}
+
+// True when every view is the one this program's scripts create. The views
+// hold no data, so a database of the current schema version whose views an
+// earlier build of the program made gets this build's views.
+bool viewsAreCurrent(Connection& connection)
+{
+    for (const char16_t* view : kViews) {
+        const QString name = QString::fromUtf16(view);
+        const QVariant stored = GetScalar(
+            connection, QStringLiteral("select sql from sqlite_master where type = 'view' and lower(name) = lower(?)"),
+            {name});
+        if (stored.isNull() ||
+            stored.toString() != storedViewText(resourceText(QStringLiteral("sql/") + name + QStringLiteral(".sql"))))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -260,8 +288,15 @@ void InstallSchema(Connection& connection)
     const int current = DatabaseSchemaVersion(connection);
     if (current > schema)
         throw unknownSchema(QString::number(current));
-    if (current == schema)
+    if (current == schema) {
+        if (viewsAreCurrent(connection))
+            return;
+        Transaction transaction(connection);
+        dropProgramViews(connection);
+        installViews(connection);
+        transaction.commit();
         return;
+    }
 
     connection.beginTransaction();
     try {

@@ -17,6 +17,8 @@ void CreateDatabase(Connection& connection, const QString& name);
 void CreateDatabaseFile(Connection& connection, const QString& file, const QString& name = QString::fromUtf16(kDatabaseName));
 
 // Installs or upgrades the schema; does nothing when the database is current.
+// A database of the current version whose views differ from the scripts of
+// this program (made by an earlier build) gets its views made anew.
 // Raises "Schema %d is unknown. ..." for a database newer than the program.
 void InstallSchema(Connection& connection);
 

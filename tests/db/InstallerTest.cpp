@@ -298,3 +298,34 @@ TEST(DefaultLocalCurrency, NewDatabaseTakesItOrUsd)
 }
 
 } // namespace
+
+namespace {
+
+// The views hold no data: a database of the current version whose views an
+// earlier build made (here an older vw_COMMISSION, and a plug-in's view on
+// it) gets this build's views, without touching a row.
+TEST_F(FreshInstall, ViewsOfAnEarlierBuildAreMadeAnew)
+{
+    const QString current = GetScalar(m_db, QStringLiteral("select sql from sqlite_master where name = 'vw_COMMISSION'"))
+                                .toString();
+    ExecSql(m_db, QStringLiteral("drop view vw_COMMISSION; create view vw_COMMISSION as select * from COMMISSION; "
+                                 "create view tmp_OLD as select * from vw_COMMISSION"));
+    const QString rowsBefore = GetScalar(m_db, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString();
+
+    Connection again;
+    CreateDatabase(again, QStringLiteral("kestrum2"));
+    InstallSchema(again);
+    EXPECT_EQ(GetScalar(again, QStringLiteral("select sql from sqlite_master where name = 'vw_COMMISSION'")).toString(),
+              current);
+    EXPECT_FALSE(TableExists(again, QStringLiteral("tmp_OLD")));
+    EXPECT_EQ(config(again, "DB_VERSION"), QString::number(GetSqlVersion()));
+    EXPECT_EQ(GetScalar(again, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString(), rowsBefore);
+    EXPECT_FALSE(again.inTransaction());
+
+    // And then it is current again: the next run sends nothing.
+    test::StatementTrace trace(again);
+    InstallSchema(again);
+    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+}
+
+} // namespace

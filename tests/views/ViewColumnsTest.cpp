@@ -132,30 +132,6 @@ TEST(ComputedTexts, CompareWithoutLetterCase)
                                          "and PAY_STATUS = 'okay'")).toInt(), 1);
 }
 
-// The payment matching appears twice in the commission view (for
-// commissions with and without artist); both copies must stay the same.
-TEST(CommissionScript, BothMatchingCopiesAreEqual)
-{
-    const QString script = resourceText(QStringLiteral("sql/VW_COMMISSION.sql"));
-    const QStringList parts = script.split(QStringLiteral("CROSS JOIN json_each(("));
-    ASSERT_EQ(parts.size(), 3);
-    const QString first = parts.at(1).left(parts.at(1).indexOf(QStringLiteral(")) s\n")));
-    const QString second = parts.at(2).left(parts.at(2).indexOf(QStringLiteral(")) s\n")));
-    EXPECT_GT(first.size(), 1000);
-    EXPECT_EQ(first, second);
-
-    // The column lists match too.
-    const qsizetype secondPart = script.indexOf(QStringLiteral("\nUNION ALL\nSELECT "));
-    ASSERT_GT(secondPart, 0);
-    const auto columnList = [&](qsizetype from) {
-        const qsizetype start = script.indexOf(QStringLiteral("SELECT a.MANDATOR_ID"), from);
-        return script.mid(start, script.indexOf(QStringLiteral("\nFROM "), start) - start);
-    };
-    const QString firstColumns = columnList(0);
-    EXPECT_GT(firstColumns.size(), 1000);
-    EXPECT_EQ(firstColumns, columnList(secondPart));
-}
-
 // The command-line tool opens the database the way the program does and so
 // prints the texts the tests expect.
 TEST(CommandLineTool, PrintsTheSamePayStatus)
@@ -244,22 +220,15 @@ TEST(GeneratedBook, ViewsAgree)
 
 namespace {
 
-// The loops of the first (artist) part of vw_COMMISSION for a read: the
-// siblings of the first json_each loop in the query plan.
-std::string artistPartLoops(Connection& connection, const QString& whereAndOrder)
+// The loops of a read of a view, in the order the engine nests them.
+std::string planLoops(Connection& connection, const QString& view, const QString& whereAndOrder)
 {
-    const auto plan = GetTable(connection, QStringLiteral("explain query plan select * from vw_COMMISSION ") +
-                                               whereAndOrder);
-    QString parent;
-    for (int row = 0; row < plan->rowCount() && parent.isEmpty(); ++row) {
-        if (plan->value(row, QStringLiteral("detail")).toString().startsWith(u"SCAN s VIRTUAL TABLE"))
-            parent = plan->value(row, QStringLiteral("parent")).toString();
-    }
+    const auto plan =
+        GetTable(connection, QStringLiteral("explain query plan select * from %1 ").arg(view) + whereAndOrder);
     QStringList loops;
     for (int row = 0; row < plan->rowCount(); ++row) {
         const QString detail = plan->value(row, QStringLiteral("detail")).toString();
-        if (plan->value(row, QStringLiteral("parent")).toString() == parent &&
-            (detail.startsWith(u"SCAN") || detail.startsWith(u"SEARCH")))
+        if (detail.startsWith(u"SCAN") || detail.startsWith(u"SEARCH"))
             loops << detail;
     }
     return loops.join(u';').toStdString();
@@ -278,39 +247,46 @@ void PrintTo(const PlanCase& c, std::ostream* os)
 
 } // namespace
 
-// The matching runs once per artist only while every read starts from the
-// artist and then reaches that artist's commissions (by the artist, or by ID
-// when one commission is read); a plan that walks the commissions first
-// would redo the matching for each of them.
-class CommissionPlan : public ::testing::TestWithParam<PlanCase> {};
+// Every read reaches the figures with the artist (and commission) in hand,
+// through the indexes of the filtered column; the figures are never asked
+// for without them, which would mean working out the whole book.
+class ViewPlan : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(CommissionPlan, StartsFromTheArtist)
+TEST_P(ViewPlan, ReachesTheFiguresThroughAnIndex)
 {
     BookBuilder book;
-    EXPECT_EQ(artistPartLoops(book.connection(), QString::fromLatin1(GetParam().read)), GetParam().loops);
+    const QString read = QString::fromLatin1(GetParam().read);
+    const qsizetype space = read.indexOf(u' ');
+    EXPECT_EQ(planLoops(book.connection(), read.left(space), read.mid(space + 1)), GetParam().loops);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Reads, CommissionPlan,
+    Reads, ViewPlan,
     ::testing::Values(
-        PlanCase{"ArtistByLiteral", "where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"ArtistByParameter", "where ARTIST_ID = ?",
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"MandatorWithSearch", "where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' and lower(PROJECT_NAME) like '%a%'",
-                 "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"IdByLiteral", "where ID = '{00000000-0000-0000-0000-000000000001}'",
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
-        PlanCase{"IdByParameter", "where ID = ?",
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN s VIRTUAL TABLE INDEX 1:;"
-                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?)"},
-        PlanCase{"Everything", "", "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"},
-        PlanCase{"NameLikeOrderedByStart", "where NAME like 'x%' order by START_DATE",
-                 "SCAN a;SCAN s VIRTUAL TABLE INDEX 1:;SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?)"}),
+        PlanCase{"ArtistByLiteral",
+                 "vw_COMMISSION where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);"
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+        PlanCase{"ArtistByParameter", "vw_COMMISSION where ARTIST_ID = ?",
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);"
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+        PlanCase{"MandatorWithSearch",
+                 "vw_COMMISSION where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' "
+                 "and lower(PROJECT_NAME) like '%a%'",
+                 "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);"
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);SCAN f VIRTUAL TABLE INDEX 3:"},
+        PlanCase{"IdByLiteral", "vw_COMMISSION where ID = '{00000000-0000-0000-0000-000000000001}'",
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?);"
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+        PlanCase{"IdByParameter", "vw_COMMISSION where ID = ?",
+                 "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?);"
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+        PlanCase{"Everything", "vw_COMMISSION ",
+                 "SCAN c;SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+        PlanCase{"ArtistsOfAMandator", "vw_ARTIST where MANDATOR_ID = ? order by NAME",
+                 "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN f VIRTUAL TABLE INDEX 2:"},
+        PlanCase{"OneArtist", "vw_ARTIST where ID = ?",
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?);SCAN f VIRTUAL TABLE INDEX 2:"}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // The data sets write edits back into the base table of a view's columns,
