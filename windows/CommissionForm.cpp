@@ -229,6 +229,7 @@ void TCommissionForm::declareQuotes()
     useOrder(grid.query, QuoteOrder());
     GridColumn local = column(u"AMOUNT_LOCAL");
     local.localAmount = true;
+    local.blankWhenNull = true; // a quote saved without a local amount does not read "0.00"
     grid.columns = {column(u"NO"),    column(u"AMOUNT"), column(u"CURRENCY"),
                     local,            column(u"IS_FREE", 0, FieldKind::Boolean), column(u"DESCRIPTION", 261)};
     grid.statusPanel = false;

@@ -511,6 +511,7 @@ TEST_F(CommissionWindowTest, AForeignQuoteGetsItsLocalAmountFromTheConverter)
     post(quotes);
     EXPECT_EQ(quotes.dataSet()->state(), DataSetState::Browse);
     EXPECT_TRUE(scalar(u"select AMOUNT_LOCAL from QUOTE where EVENT_ID = ? and NO = 2"_qs, {offer}).isNull());
+    EXPECT_EQ(text(quotes, 1, u"AMOUNT_LOCAL"_qs), QString()); // no amount, not "0.00 USD"
     QLabel* note = window->findChild<QLabel*>(u"lblQuoteNote"_qs);
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->text().isEmpty());

@@ -98,6 +98,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (field < 0)
             return QStringLiteral("(NULL)");
+        if (columnDef.blankWhenNull && m_dataSet->value(index.row(), field).isNull())
+            return QString();
         return displayText(m_dataSet->value(index.row(), field), kind, columnDef.displayFormat);
     case Qt::EditRole: {
         if (field < 0)

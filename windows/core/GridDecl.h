@@ -28,6 +28,9 @@ struct GridColumn {
     QString displayFormat;       // "#,##0.00 EUR"
     QString editFormat;          // "#,##0.00"
     bool localAmount = false;    // display "#,##0.00 " + local currency, edit "#,##0.00"
+    // A NULL shows as an empty cell, not as a formatted 0 (a local amount
+    // that could not be worked out is no amount of 0).
+    bool blankWhenNull = false;
 
     GridColumn(const char16_t* fieldName) : field(QString::fromUtf16(fieldName)) {}
     GridColumn(const QString& fieldName) : field(fieldName) {}
