@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QUuid>
@@ -97,6 +98,7 @@ void GridPanel::build()
     m_navigator->setObjectName(QStringLiteral("nav") + name);
 
     auto* right = new QVBoxLayout;
+    m_gridColumn = right;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
     right->addWidget(m_grid, 1);
@@ -133,6 +135,25 @@ void GridPanel::build()
     row->setSpacing(0);
     row->addWidget(m_navigator);
     row->addLayout(right, 1);
+}
+
+void GridPanel::addPane(QWidget* pane)
+{
+    if (!m_splitter) {
+        m_splitter = new QSplitter(Qt::Vertical, this);
+        m_splitter->setObjectName(QStringLiteral("spl") + m_decl.name);
+        m_splitter->setChildrenCollapsible(false);
+        m_gridColumn->replaceWidget(m_grid, m_splitter);
+        m_splitter->addWidget(m_grid);
+    }
+    m_splitter->addWidget(pane);
+}
+
+void GridPanel::addFooter(QWidget* footer)
+{
+    footer->setParent(this);
+    const int status = m_status ? m_gridColumn->indexOf(m_status) : -1;
+    m_gridColumn->insertWidget(status < 0 ? m_gridColumn->count() : status, footer);
 }
 
 void GridPanel::wireHooks()

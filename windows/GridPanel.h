@@ -15,6 +15,8 @@
 
 class QLabel;
 class QPushButton;
+class QSplitter;
+class QVBoxLayout;
 class QTabWidget;
 
 namespace kestrum {
@@ -115,6 +117,11 @@ public:
     QWidget* statusPanel() const { return m_status; } // sb<G>; windows add their own buttons here
     // A label of the window's own in the status line, left of the row count.
     QLabel* addStatusLabel(const QString& objectName);
+    // A window's own pane below the grid (a chart), in a splitter with it;
+    // the panel owns it. The status line stays under both.
+    void addPane(QWidget* pane);
+    // A line of the window's own between the grid and the status line (a summary).
+    void addFooter(QWidget* footer);
     QPushButton* csvButton() const { return m_csvButton; }
     QPushButton* openButton() const { return m_openButton; }
     QPushButton* refreshButton() const { return m_refreshButton; }
@@ -174,6 +181,8 @@ private:
     DataGrid* m_grid = nullptr;
     Navigator* m_navigator = nullptr;
     QWidget* m_status = nullptr;
+    QVBoxLayout* m_gridColumn = nullptr; // grid (or splitter) over the status line
+    QSplitter* m_splitter = nullptr;
     QLabel* m_statusLabel = nullptr;
     QPushButton* m_csvButton = nullptr;
     QPushButton* m_openButton = nullptr;

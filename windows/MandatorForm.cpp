@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "books/ArtistSummary.h"
 #include "books/BookConfig.h"
 #include "books/DisplayTexts.h"
 #include "books/GridOrders.h"
@@ -137,7 +138,31 @@ void TMandatorForm::declareArtistsOrClients(bool isArtist)
     grid.beforePost = [](DataSet& row) { TrimFields(row, {QStringLiteral("NAME")}); };
     // Commissions and payments show the person's name; a delete takes theirs away.
     grid.refreshAfterPost = {kCommissions, kPayment};
-    addGrid(std::move(grid));
+    // The summary line is read anew with the grid's rows and after every change of them.
+    grid.afterOpen = [this, isArtist](GridPanel&) { showSummary(isArtist); };
+    grid.afterPost = [this, isArtist](DataSet&) { showSummary(isArtist); };
+    grid.afterDelete = [this, isArtist](DataSet&, bool) { showSummary(isArtist); };
+    GridPanel& people = addGrid(std::move(grid));
+
+    auto* summary = new QLabel(&people);
+    summary->setObjectName(isArtist ? QStringLiteral("lblArtistsSummary") : QStringLiteral("lblClientsSummary"));
+    summary->setContentsMargins(4, 2, 4, 2);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    people.addFooter(summary);
+    (isArtist ? m_artistsSummary : m_clientsSummary) = summary;
+}
+
+void TMandatorForm::showSummary(bool isArtist)
+{
+    QLabel* label = isArtist ? m_artistsSummary : m_clientsSummary;
+    if (label)
+        label->setText(ArtistSummaryText(ReadArtistSummary(connection(), mandatorKey(), isArtist)));
+}
+
+QString TMandatorForm::summaryText(bool isArtist) const
+{
+    const QLabel* label = isArtist ? m_artistsSummary : m_clientsSummary;
+    return label ? label->text() : QString();
 }
 
 void TMandatorForm::declareCommissions()

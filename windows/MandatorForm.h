@@ -31,6 +31,8 @@ public:
 
     // What the payments' status line says after the last save besides the row count.
     QString paymentNote() const;
+    // The summary line under the Artists or Clients grid.
+    QString summaryText(bool isArtist) const;
 
 protected:
     void goBack() override; // "<": the Database window, on this mandator
@@ -43,8 +45,11 @@ private:
     void declarePayments();
     void declareStatistics();
     void openStatistic();
+    void showSummary(bool isArtist);
 
     QLabel* m_paymentNote = nullptr;
+    QLabel* m_artistsSummary = nullptr;
+    QLabel* m_clientsSummary = nullptr;
     QString m_pendingPaymentNote; // from the save rule, shown once the row is written
 };
 

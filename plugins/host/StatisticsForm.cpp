@@ -1,6 +1,10 @@
 #include "plugins/host/StatisticsForm.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QStringList>
+
+#include <exception>
 
 #include "books/RecordKind.h"
 #include "common/Errors.h"
@@ -12,10 +16,15 @@
 #include "windows/DataGrid.h"
 #include "windows/Dialogs.h"
 #include "windows/GridPanel.h"
+#include "windows/Guard.h"
 #include "windows/WaitCursor.h"
 #include "windows/WindowHost.h"
 #include "windows/core/DataSet.h"
 #include "windows/core/DataSetModel.h"
+
+#ifdef KESTRUM_WITH_CHARTS
+#include "plugins/host/chart/StatisticsChartPane.h"
+#endif
 
 namespace kestrum {
 
@@ -97,7 +106,11 @@ void TStatisticsForm::Init(const TKestrumPluginClickResponse& resp)
     m_mandatorName = name.toString();
     setCaption(formatMessage(QStringLiteral("%s for %s"), {m_statisticsName, m_mandatorName}));
 
+    // A description the window cannot read is shown, and the statistic opens without a chart.
+    m_chart = {};
+    guarded([&] { m_chart = ParseChartDescription(resp.ChartDescription); }, this);
     declareQuery();
+    addChartPane(panel(kQuery));
     activatePage(kQuery);
     // An error of the query or of the formats is shown and leaves the window
     // open with what could be read.
@@ -130,6 +143,10 @@ void TStatisticsForm::declareQuery()
     grid.onOpen = [this] { openRow(); };
     grid.beforeRefresh = [this] { askPluginToRefresh(); };
     grid.afterOpen = [this](GridPanel& query) { afterOpen(query); };
+    grid.afterDelete = [this](DataSet&, bool deleted) {
+        if (deleted)
+            drawChart();
+    };
     addGrid(std::move(grid));
 }
 
@@ -141,7 +158,53 @@ QString TStatisticsForm::BuildStatisticsQuery(const QString& searchText)
 void TStatisticsForm::afterOpen(GridPanel& query)
 {
     HideColumnsByPrefix(query.grid(), kHiddenColumnPrefix.toString());
-    ApplyDisplayEditFormats(query);
+    // The chart follows the rows even when the formats fail; their error is shown after it.
+    std::exception_ptr formatsError;
+    try {
+        ApplyDisplayEditFormats(query);
+    } catch (...) {
+        formatsError = std::current_exception();
+    }
+    drawChart();
+    if (formatsError)
+        std::rethrow_exception(formatsError);
+}
+
+void TStatisticsForm::addChartPane(GridPanel& query)
+{
+#ifdef KESTRUM_WITH_CHARTS
+    if (m_chart.isEmpty() || !query.statusPanel())
+        return;
+    m_chartPane = new StatisticsChartPane(&query);
+    m_chartPane->hide();
+    query.addPane(m_chartPane);
+    m_chartButton = new QPushButton(QStringLiteral("Chart"), query.statusPanel());
+    m_chartButton->setObjectName(QStringLiteral("btnChart"));
+    m_chartButton->setCheckable(true);
+    m_chartButton->setFixedWidth(99);
+    connect(m_chartButton, &QPushButton::toggled, this, [this](bool shown) {
+        guarded([&] {
+            m_chartPane->setVisible(shown);
+            if (shown)
+                drawChart();
+        }, this);
+    });
+    auto* bar = static_cast<QHBoxLayout*>(query.statusPanel()->layout());
+    bar->insertWidget(bar->count() - 1, m_chartButton); // left of the row count
+#else
+    Q_UNUSED(query);
+#endif
+}
+
+// Draws the chart of the rows the grid shows now (also while the pane is
+// hidden, so that it is current the moment it is shown).
+void TStatisticsForm::drawChart()
+{
+#ifdef KESTRUM_WITH_CHARTS
+    if (!m_chartPane)
+        return;
+    m_chartPane->setData(BuildChartData(*panel(kQuery).model(), m_chart), caption());
+#endif
 }
 
 void TStatisticsForm::ApplyDisplayEditFormats(GridPanel& query)

@@ -2,10 +2,15 @@
 
 #include <QUuid>
 
+#include "plugins/share/ChartDescription.h"
 #include "plugins/share/PluginRecords.h"
 #include "windows/DataWindow.h"
 
+class QPushButton;
+
 namespace kestrum {
+
+class StatisticsChartPane;
 
 // One statistic a plug-in prepared: the rows of the view or table it named,
 // for one mandator. Read-only; a row click, a refresh and the "<" go through
@@ -36,6 +41,11 @@ public:
 
     QString BuildStatisticsQuery(const QString& searchText);
 
+    // The "Chart" button of the bottom bar and the pane it shows and hides;
+    // null when the statistic names no chart or the build has no charts.
+    QPushButton* chartButton() const { return m_chartButton; }
+    StatisticsChartPane* chartPane() const { return m_chartPane; }
+
 protected:
     void goBack() override; // "<": the Mandator window, on this statistic
 
@@ -45,6 +55,8 @@ private:
     void ApplyDisplayEditFormats(GridPanel& query);
     void openRow();
     void askPluginToRefresh();
+    void addChartPane(GridPanel& query);
+    void drawChart();
 
     TKestrumPluginClickResponse m_response;
     QUuid m_statisticsId;
@@ -55,6 +67,9 @@ private:
     QString m_sqlAdditionalFilter;
     QString m_baseTableDelete;
     QString m_displayEditFormats;
+    StatisticChart m_chart;
+    QPushButton* m_chartButton = nullptr;
+    StatisticsChartPane* m_chartPane = nullptr;
 };
 
 } // namespace kestrum

@@ -36,6 +36,7 @@ public:
     void putGuid(const QUuid& guid);
     void putText(const QString& text);
     std::size_t position() const { return m_position; }
+    std::size_t remaining() const { return m_size - m_position; }
 
 private:
     void reserve(std::size_t count);
@@ -53,6 +54,7 @@ public:
     QUuid guid(const char* item);
     QString text(const char* item);
     std::size_t position() const { return m_position; }
+    std::size_t remaining() const { return m_size - m_position; }
 
 private:
     void need(std::size_t count, const char* item) const;

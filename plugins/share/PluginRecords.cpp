@@ -26,7 +26,7 @@ std::size_t TKestrumPluginClickResponse::SerializedSize() const
     else if (Action == craStatistics)
         size += 16 + EncodedTextSize(StatName) + EncodedTextSize(SqlTable) + EncodedTextSize(SqlInitialOrder) +
                 EncodedTextSize(SqlAdditionalFilter) + EncodedTextSize(BaseTableDelete) + 1 +
-                EncodedTextSize(DisplayEditFormats);
+                EncodedTextSize(DisplayEditFormats) + (ChartDescription.isEmpty() ? 0 : EncodedTextSize(ChartDescription));
     return size;
 }
 
@@ -48,6 +48,10 @@ void TKestrumPluginClickResponse::WriteToMemory(void* Memory, std::size_t size) 
         out.putText(BaseTableDelete);
         out.putByte(ScrollToEnd ? 1 : 0);
         out.putText(DisplayEditFormats);
+        // The empty text is what a zero-filled buffer reads anyway; it is
+        // written where it fits so that a buffer not filled with zeros reads the same.
+        if (!ChartDescription.isEmpty() || out.remaining() >= 2)
+            out.putText(ChartDescription);
     }
 }
 
@@ -69,6 +73,7 @@ void TKestrumPluginClickResponse::ReadFromMemory(const void* Memory, std::size_t
         read.BaseTableDelete = in.text("BaseTableDelete");
         read.ScrollToEnd = in.byte("ScrollToEnd") == 1;
         read.DisplayEditFormats = in.text("DisplayEditFormats");
+        read.ChartDescription = in.remaining() >= 2 ? in.text("ChartDescription") : QString();
     }
     *this = std::move(read);
 }

@@ -37,8 +37,14 @@ struct TKestrumPluginClickResponse {
     QString BaseTableDelete;
     bool ScrollToEnd = false; // only the byte 1 reads as true
     QString DisplayEditFormats;
+    // Optional, after DisplayEditFormats: what the statistic's chart shows
+    // (ChartDescription.h). Plug-ins written before it leave the buffer's
+    // zeros there, which read as the empty text: no chart. A record that
+    // ends less than two bytes before the buffer's end has none either.
+    QString ChartDescription;
 
-    // Bytes the record takes in the buffer.
+    // Bytes the record takes in the buffer; an empty ChartDescription is not
+    // counted (it is written only where two bytes are left).
     std::size_t SerializedSize() const;
     // Writes the record from offset 0. A record that does not fit raises an
     // Error and leaves the buffer untouched.

@@ -91,6 +91,13 @@ KESTRUM2_PLUGIN_EXPORT int32_t ClickEventW(const char16_t* connectionString, con
                                            const Kestrum2Guid* statistic, const Kestrum2Guid* item,
                                            uint8_t* response);
 
+/* Click response, action 3: after DisplayEditFormats an optional text
+ * ChartDescription may follow (16-bit count, then UTF-16 units, like every
+ * text): "LABEL||SERIES||VALUE[||VALUE...]", the columns of the statistic's
+ * chart; SERIES may be empty. An answer that leaves the buffer's zeros there
+ * (every plug-in written before the text existed) has no chart. */
+#define KESTRUM2_CHART_DESCRIPTION_SEPARATOR u"||"
+
 #ifdef __cplusplus
 }
 #endif

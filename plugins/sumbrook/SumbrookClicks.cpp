@@ -78,12 +78,16 @@ TKestrumPluginClickResponse openStatistic(const QString& connectionString, const
         response.SqlInitialOrder = statistic.id == kSumYears ? QStringLiteral("YEAR, DIRECTION") : QStringLiteral("MONTH, DIRECTION");
         response.ScrollToEnd = true;
         response.DisplayEditFormats = amountAndMeanFormats(localCurrency(*connection));
+        // IN and OUT bars per period.
+        response.ChartDescription = statistic.id == kSumYears ? QStringLiteral("YEAR||DIRECTION||AMOUNT_LOCAL")
+                                                              : QStringLiteral("MONTH||DIRECTION||AMOUNT_LOCAL");
     } else if (statistic.id == kWaitList || statistic.id == kTodoList) {
         response.SqlInitialOrder = QStringLiteral("TASK, SUBJECT");
     } else if (statistic.id == kTopArtists) {
         response.SqlInitialOrder = QStringLiteral("COUNT_COMMISSIONS desc, AMOUNT_LOCAL desc");
         response.BaseTableDelete = QStringLiteral("ARTIST");
         response.DisplayEditFormats = amountAndMeanFormats(localCurrency(*connection));
+        response.ChartDescription = QStringLiteral("ARTISTNAME||||AMOUNT_LOCAL");
     }
     return response;
 }

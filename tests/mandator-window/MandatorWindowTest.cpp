@@ -521,6 +521,53 @@ TEST_F(MandatorWindowTest, ACorrectedPaymentShowsInThePayStatusOfArtistAndCommis
     EXPECT_EQ(text(commissions, 0, u"PAY_STATUS"_qs), u"Paid 100.00 EUR"_qs);
 }
 
+TEST_F(MandatorWindowTest, SummaryLinesUnderArtistsAndClientsAddUpTheTab)
+{
+    const QString m = mandator(u"Summary"_qs);
+    const QString ann = person(m, u"Ann"_qs);
+    const QString portrait = commission(ann, u"Portrait"_qs);
+    event(portrait, u"2025-01-05 00:00:00"_qs, u"c aw ack"_qs);
+    add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 100, 'EUR', 100)"_qs,
+        {event(portrait, u"2025-01-10 00:00:00"_qs, u"quote"_qs)});
+    payment(ann, u"2025-01-20 00:00:00"_qs, 40, u"EUR"_qs);
+    const QString bob = person(m, u"Bob"_qs);
+    payment(bob, u"2025-02-01 00:00:00"_qs, 25, u"USD"_qs);
+    const QString cid = person(m, u"Cid"_qs, false);
+    const QString badge = commission(cid, u"Badge"_qs);
+    event(badge, u"2025-03-01 00:00:00"_qs, u"c aw sk"_qs);
+    add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 70, 'EUR', 70)"_qs,
+        {event(badge, u"2025-03-01 00:00:00"_qs, u"quote"_qs)});
+    upload(event(badge, u"2025-03-09 00:00:00"_qs, u"upload a"_qs), false);
+    // Another mandator's debts stay out.
+    add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 500, 'EUR', 500)"_qs,
+        {event(commission(person(mandator(u"Other"_qs), u"Oz"_qs), u"X"_qs), u"2025-01-10 00:00:00"_qs, u"quote"_qs)});
+
+    TMandatorForm* window = open(m);
+    ASSERT_NE(window, nullptr);
+    auto* artistsLine = window->findChild<QLabel*>(u"lblArtistsSummary"_qs);
+    ASSERT_NE(artistsLine, nullptr);
+    EXPECT_TRUE(artistsLine->isVisible());
+    EXPECT_EQ(artistsLine->text(), u"Debts: 60.00 EUR | Credits: 25.00 USD | Running commissions: 1 | Uploads due: A 1, C 1"_qs);
+    // Under the grid, over the status line.
+    GridPanel& artists = window->panel(u"Artists"_qs);
+    const QPoint lineTop = artistsLine->mapTo(&artists, QPoint(0, 0));
+    EXPECT_GE(lineTop.y(), artists.grid()->mapTo(&artists, QPoint(0, artists.grid()->height())).y());
+    EXPECT_LE(lineTop.y() + artistsLine->height(), artists.statusPanel()->mapTo(&artists, QPoint(0, 0)).y());
+
+    window->activatePage(u"Clients"_qs);
+    EXPECT_EQ(window->summaryText(false), u"Debts: 70.00 EUR | Credits: none | Running commissions: 1 | Uploads due: A 0, C 1"_qs);
+
+    // Ann's payment corrected to the full price: her debt goes from the line.
+    window->activatePage(u"Payment"_qs);
+    GridPanel& payments = window->panel(u"Payment"_qs);
+    const int annsPayment = texts(payments, u"CURRENCY"_qs).indexOf(u"EUR"_qs);
+    ASSERT_GE(annsPayment, 0);
+    typeCell(payments, annsPayment, u"AMOUNT"_qs, u"100"_qs);
+    post(payments);
+    window->activatePage(u"Artists"_qs);
+    EXPECT_EQ(artistsLine->text(), u"Debts: none | Credits: 25.00 USD | Running commissions: 1 | Uploads due: A 1, C 1"_qs);
+}
+
 TEST_F(MandatorWindowTest, StatusLineSaysWhenNoLocalAmountCouldBeComputed)
 {
     const QString m = mandator(u"Foreign"_qs);

@@ -304,3 +304,58 @@ TEST(PluginConstants, FailureIsExactlyBit31)
                                        static_cast<std::int32_t>(0x80000000u)})
         EXPECT_TRUE(PluginCallFailed(failure)) << failure;
 }
+
+TEST(ClickResponseLayout, ChartDescriptionIsAnOptionalTextAfterTheFormats)
+{
+    TKestrumPluginClickResponse r = statisticsResponse();
+    r.ChartDescription = QStringLiteral("YEAR||DIRECTION||AMOUNT_LOCAL");
+    const Bytes withChart = concat({kStatisticsBytes, text("YEAR||DIRECTION||AMOUNT_LOCAL")});
+    EXPECT_EQ(r.SerializedSize(), withChart.size());
+    EXPECT_EQ(written(r), buffer(withChart));
+    TKestrumPluginClickResponse read;
+    read.ReadFromMemory(buffer(withChart).data());
+    EXPECT_EQ(read, r);
+
+    // An empty description is written as the empty text where it fits, so
+    // that a buffer not filled with zeros reads the same; it adds nothing to
+    // the size.
+    Bytes dirty(kPluginBufferSize, 0xAA);
+    statisticsResponse().WriteToMemory(dirty.data(), dirty.size());
+    EXPECT_EQ(Bytes(dirty.begin(), dirty.begin() + long(kStatisticsBytes.size()) + 2),
+              concat({kStatisticsBytes, text("")}));
+    EXPECT_EQ(statisticsResponse().SerializedSize(), kStatisticsBytes.size());
+
+    // A description longer than its count's room fails naming the field.
+    Bytes cut = concat({kStatisticsBytes, {0x10, 0x00, 'Y', 0x00}});
+    TKestrumPluginClickResponse failed;
+    try {
+        failed.ReadFromMemory(cut.data(), cut.size());
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(u"ChartDescription")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(failed.Handled);
+}
+
+TEST(ClickResponseLayout, AnOldPluginsAnswerHasNoChart)
+{
+    // An answer written before the description existed: the zeros after it
+    // read as the empty text, and so does a buffer that ends right after the
+    // formats or one byte later.
+    struct Case {
+        Bytes bytes;
+        std::size_t size;
+    };
+    const std::vector<Case> cases{
+        {buffer(kStatisticsBytes), kPluginBufferSize},
+        {kStatisticsBytes, kStatisticsBytes.size()},
+        {concat({kStatisticsBytes, {0x00}}), kStatisticsBytes.size() + 1},
+    };
+    for (const Case& c : cases) {
+        TKestrumPluginClickResponse read;
+        read.ChartDescription = QStringLiteral("kept from before");
+        read.ReadFromMemory(c.bytes.data(), c.size);
+        EXPECT_EQ(read, statisticsResponse()) << c.size;
+        EXPECT_TRUE(read.ChartDescription.isEmpty()) << c.size;
+    }
+}

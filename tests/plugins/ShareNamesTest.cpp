@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "common/Errors.h"
+#include "plugins/share/ChartDescription.h"
 #include "plugins/share/DisplayEditFormats.h"
 #include "plugins/share/StatisticNames.h"
 
@@ -58,6 +59,39 @@ TEST(DisplayEditFormats, ItemCountNotAMultipleOfThreeIsInvalid)
             ADD_FAILURE() << text << ": accepted";
         } catch (const Error& e) {
             EXPECT_EQ(e.message(), u"Invalid format string") << text;
+        }
+    }
+}
+
+TEST(ChartDescription, LabelSeriesAndValueColumns)
+{
+    struct Case {
+        const char* text;
+        StatisticChart chart;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  ", {}},
+        {"YEAR||DIRECTION||AMOUNT_LOCAL", {QStringLiteral("YEAR"), QStringLiteral("DIRECTION"), {QStringLiteral("AMOUNT_LOCAL")}}},
+        // No series column; names are trimmed; more than one value column.
+        {" ARTISTNAME |||| AMOUNT_LOCAL ||MEAN_SINGLE",
+         {QStringLiteral("ARTISTNAME"), QString(), {QStringLiteral("AMOUNT_LOCAL"), QStringLiteral("MEAN_SINGLE")}}},
+    };
+    for (const Case& c : cases) {
+        const StatisticChart chart = ParseChartDescription(QString::fromUtf8(c.text));
+        EXPECT_EQ(chart, c.chart) << c.text;
+        EXPECT_EQ(ParseChartDescription(ChartDescriptionText(chart)), chart) << c.text;
+    }
+}
+
+TEST(ChartDescription, MissingColumnsAreInvalid)
+{
+    for (const char* text : {"YEAR", "YEAR||DIRECTION", "||DIRECTION||AMOUNT", "YEAR||||", "YEAR||||AMOUNT|| "}) {
+        try {
+            ParseChartDescription(QString::fromUtf8(text));
+            ADD_FAILURE() << text << ": accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), u"Invalid chart description") << text;
         }
     }
 }

@@ -246,6 +246,10 @@ TEST_F(StatisticsWindowTest, OpensFromTheMandatorWindowOncePerMandatorAndQuery)
     EXPECT_EQ(rows.csvButton()->objectName(), u"csvQuery"_qs);
     EXPECT_EQ(rows.openButton()->objectName(), u"openQuery"_qs);
     EXPECT_EQ(rows.refreshButton()->objectName(), u"refreshQuery"_qs);
+    // The test plug-in answers as plug-ins did before charts (nothing after the
+    // formats): no Chart button, no chart pane.
+    EXPECT_EQ(window->findChild<QPushButton*>(u"btnChart"_qs), nullptr);
+    EXPECT_EQ(window->chartPane(), nullptr);
 
     const QString table = TempTableName(ids::kCommissions, u"COMMISSIONS"_qs);
     EXPECT_EQ(window->BuildStatisticsQuery(QString()),

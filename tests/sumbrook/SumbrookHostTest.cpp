@@ -122,21 +122,22 @@ TEST_F(Sumbrook, OpeningAStatisticAnswersWithItsViewAndHowToShowIt)
         const char16_t* baseTableDelete;
         bool scrollToEnd;
         const char16_t* formats;
+        const char16_t* chart;
     };
     const char16_t* sums = u"AMOUNT_LOCAL||#,##0.00 EUR||#,##0.00||MEAN_SINGLE||#,##0.00 EUR||#,##0.00";
     const Expected cases[] = {
         {kRunning, u"Running commissions", u"tmp_6F7E056836124BD0BEA6B23560A5F594_RUNNING_COMMISSIONS",
-         u"__STATUS_ORDER, ART_STATUS, FOLDER", u"COMMISSION", false, u""},
+         u"__STATUS_ORDER, ART_STATUS, FOLDER", u"COMMISSION", false, u"", u""},
         {kYears, u"Local sum over years", u"tmp_08F3D4C08DBD4F3E8891241858779E49_SUM_YEARS", u"YEAR, DIRECTION", u"",
-         true, sums},
+         true, sums, u"YEAR||DIRECTION||AMOUNT_LOCAL"},
         {kMonths, u"Local sum over months", u"tmp_2A7F122508A64B559EF775C7933DFBCA_SUM_MONTHS", u"MONTH, DIRECTION",
-         u"", true, sums},
+         u"", true, sums, u"MONTH||DIRECTION||AMOUNT_LOCAL"},
         {kWait, u"Things I am waiting for (Art, Payment, Upload)", u"tmp_7A913ECF16F1493EAEBA5C41711068E2_WAIT_LIST",
-         u"TASK, SUBJECT", u"", false, u""},
+         u"TASK, SUBJECT", u"", false, u"", u""},
         {kTodo, u"Things I need to do (Art, Payment, Upload)", u"tmp_1D9DB7D5A5FD405D9AFF7C1781D6E1C6_TODO_LIST",
-         u"TASK, SUBJECT", u"", false, u""},
+         u"TASK, SUBJECT", u"", false, u"", u""},
         {kTop, u"Top artists/clients", u"tmp_636CD096DB614ECFBA7900445AEB8798_SUM_MONTHS",
-         u"COUNT_COMMISSIONS desc, AMOUNT_LOCAL desc", u"ARTIST", false, sums},
+         u"COUNT_COMMISSIONS desc, AMOUNT_LOCAL desc", u"ARTIST", false, sums, u"ARTISTNAME||||AMOUNT_LOCAL"},
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(QString::fromUtf16(e.name).toStdString());
@@ -152,6 +153,7 @@ TEST_F(Sumbrook, OpeningAStatisticAnswersWithItsViewAndHowToShowIt)
             EXPECT_EQ(answer.BaseTableDelete, QString::fromUtf16(e.baseTableDelete));
             EXPECT_EQ(answer.ScrollToEnd, e.scrollToEnd);
             EXPECT_EQ(answer.DisplayEditFormats, QString::fromUtf16(e.formats));
+            EXPECT_EQ(answer.ChartDescription, QString::fromUtf16(e.chart));
             EXPECT_TRUE(ViewExists(book.connection(), answer.SqlTable));
         }
     }
