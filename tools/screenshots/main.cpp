@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +103,10 @@ int main(int argc, char* argv[])
         mandator->activatePage(QString::fromLatin1(tab));
         save(&main, out + u'/' + QString::fromLatin1(file));
     }
+    // The summary line under the artists, with the bottom of their grid.
+    mandator->activatePage(QStringLiteral("Artists"));
+    QWidget* artistsTab = &mandator->panel(QStringLiteral("Artists"));
+    save(artistsTab, out + QStringLiteral("/mandator-summary.png"));
 
     // An artist with commissions, payments, events and channels, over the Mandator window.
     const QString mira =
@@ -142,6 +147,12 @@ int main(int argc, char* argv[])
             }
             shown->setGeometry(60, 60, 1000, 420);
             save(&main, out + u'/' + QString::fromLatin1(file));
+            // The yearly sums once more with their chart shown.
+            if (auto* chart = shown->widget()->findChild<QPushButton*>(QStringLiteral("btnChart"))) {
+                shown->setGeometry(60, 60, 1000, 680);
+                chart->click();
+                save(&main, out + QStringLiteral("/statistics-chart.png"));
+            }
         }
     }
 
