@@ -37,26 +37,6 @@ WindowStyle artistStyle()
     return style;
 }
 
-GridColumn column(const char16_t* field, int width = 0, FieldKind kind = FieldKind::Auto)
-{
-    GridColumn c(field);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-GridColumn readOnly(GridColumn c)
-{
-    c.readOnly = true;
-    return c;
-}
-
-void useOrder(GridQuery& query, const GridOrder& order)
-{
-    query.defaultOrder = order.defaultColumn;
-    query.orderClause = order.clause;
-}
-
 // New payments and events are dated today, without a time.
 QString today()
 {
@@ -97,18 +77,18 @@ void TArtistForm::declareCommissions()
     grid.tabName = QStringLiteral("tsCommissions");
     grid.query.select = QStringLiteral("select * from vw_COMMISSION ");
     grid.query.parentWhere = [this] { return artistWhere(); };
-    useOrder(grid.query, ArtistCommissionOrder());
-    GridColumn amount = column(u"AMOUNT_LOCAL");
+    UseGridOrder(grid.query, ArtistCommissionOrder());
+    GridColumn amount = DeclColumn(u"AMOUNT_LOCAL");
     amount.localAmount = true;
     // Only the name is the commission's own; the rest is worked out by the view.
-    grid.columns = {column(u"NAME", 283),
-                    readOnly(column(u"START_DATE", 0, FieldKind::Date)),
-                    readOnly(column(u"END_DATE", 0, FieldKind::Date)),
-                    readOnly(column(u"ART_STATUS")),
-                    readOnly(column(u"PAY_STATUS", 200)),
-                    readOnly(column(u"UPLOAD_C")),
-                    readOnly(column(u"UPLOAD_A")),
-                    readOnly(amount)};
+    grid.columns = {DeclColumn(u"NAME", 283),
+                    ReadOnlyColumn(DeclColumn(u"START_DATE", 0, FieldKind::Date)),
+                    ReadOnlyColumn(DeclColumn(u"END_DATE", 0, FieldKind::Date)),
+                    ReadOnlyColumn(DeclColumn(u"ART_STATUS")),
+                    ReadOnlyColumn(DeclColumn(u"PAY_STATUS", 200)),
+                    ReadOnlyColumn(DeclColumn(u"UPLOAD_C")),
+                    ReadOnlyColumn(DeclColumn(u"UPLOAD_A")),
+                    ReadOnlyColumn(amount)};
     grid.startOnLastRow = true;
     grid.deleteTable = TableName(RecordKind::Commission);
     grid.openTable = TableName(RecordKind::Commission);
@@ -128,18 +108,18 @@ void TArtistForm::declarePayments()
     grid.caption = QStringLiteral("Payments");
     grid.query.select = QStringLiteral("select * from vw_PAYMENT ");
     grid.query.parentWhere = [this] { return artistWhere(); };
-    useOrder(grid.query, ArtistPaymentOrder());
-    GridColumn amountLocal = column(u"AMOUNT_LOCAL");
+    UseGridOrder(grid.query, ArtistPaymentOrder());
+    GridColumn amountLocal = DeclColumn(u"AMOUNT_LOCAL");
     amountLocal.localAmount = true;
-    GridColumn provider = column(u"PAYPROV");
+    GridColumn provider = DeclColumn(u"PAYPROV");
     provider.pickListConfig = PickList::PayProvider;
-    grid.columns = {column(u"DATE", 0, FieldKind::Date),
-                    column(u"AMOUNT"),
-                    column(u"CURRENCY"),
+    grid.columns = {DeclColumn(u"DATE", 0, FieldKind::Date),
+                    DeclColumn(u"AMOUNT"),
+                    DeclColumn(u"CURRENCY"),
                     amountLocal,
-                    column(u"AMOUNT_VERIFIED", 0, FieldKind::Boolean),
+                    DeclColumn(u"AMOUNT_VERIFIED", 0, FieldKind::Boolean),
                     provider,
-                    column(u"ANNOTATION", 200)};
+                    DeclColumn(u"ANNOTATION", 200)};
     grid.startOnLastRow = true;
     grid.deleteTable = TableName(RecordKind::Payment);
     grid.mainField = QStringLiteral("AMOUNT");
@@ -169,11 +149,11 @@ void TArtistForm::declareArtistEvents()
     grid.refreshName = QStringLiteral("refreshEvent");
     grid.query.select = QStringLiteral("select * from vw_ARTIST_EVENT ");
     grid.query.parentWhere = [this] { return artistWhere(); };
-    useOrder(grid.query, ArtistEventOrder());
-    GridColumn state = column(u"STATE", 94);
+    UseGridOrder(grid.query, ArtistEventOrder());
+    GridColumn state = DeclColumn(u"STATE", 94);
     state.pickList = ArtistEventStates();
     state.dropDownRows = 25;
-    grid.columns = {column(u"DATE", 0, FieldKind::Date), state, column(u"ANNOTATION", 488)};
+    grid.columns = {DeclColumn(u"DATE", 0, FieldKind::Date), state, DeclColumn(u"ANNOTATION", 488)};
     grid.deleteTable = TableName(RecordKind::ArtistEvent);
     grid.mainField = QStringLiteral("STATE");
     grid.newRecord = [this](DataSet& row) {
@@ -192,10 +172,10 @@ void TArtistForm::declareCommunication()
     grid.caption = kCommunication;
     grid.query.select = QStringLiteral("select * from vw_COMMUNICATION ");
     grid.query.parentWhere = [this] { return artistWhere(); };
-    useOrder(grid.query, CommunicationOrder());
-    GridColumn channel = column(u"CHANNEL");
+    UseGridOrder(grid.query, CommunicationOrder());
+    GridColumn channel = DeclColumn(u"CHANNEL");
     channel.pickListConfig = PickList::Communication;
-    grid.columns = {channel, column(u"ADDRESS", 241), column(u"ANNOTATION", 326)};
+    grid.columns = {channel, DeclColumn(u"ADDRESS", 241), DeclColumn(u"ANNOTATION", 326)};
     grid.deleteTable = TableName(RecordKind::Communication);
     grid.insertWorthKeeping = [](const DataSet& row) {
         return !row.fieldValue(QStringLiteral("CHANNEL")).toString().isEmpty()

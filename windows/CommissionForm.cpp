@@ -52,20 +52,6 @@ WindowStyle commissionStyle()
     return style;
 }
 
-GridColumn column(const char16_t* field, int width = 0, FieldKind kind = FieldKind::Auto)
-{
-    GridColumn c(field);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-void useOrder(GridQuery& query, const GridOrder& order)
-{
-    query.defaultOrder = order.defaultColumn;
-    query.orderClause = order.clause;
-}
-
 // An event's DATE as the grid holds it ("YYYY-MM-DD HH:MM:SS").
 QDateTime eventDateTime(const QVariant& value)
 {
@@ -193,11 +179,11 @@ void TCommissionForm::declareEvents()
     grid.query.parentWhere = [this] {
         return QStringLiteral("where COMMISSION_ID = '") + commissionKey() + QStringLiteral("' ");
     };
-    useOrder(grid.query, CommissionEventOrder());
-    GridColumn state = column(u"STATE", 94);
+    UseGridOrder(grid.query, CommissionEventOrder());
+    GridColumn state = DeclColumn(u"STATE", 94);
     state.pickList = CommissionEventStates();
     state.dropDownRows = 25;
-    grid.columns = {column(u"DATE", 0, FieldKind::Date), state, column(u"ANNOTATION", 352)};
+    grid.columns = {DeclColumn(u"DATE", 0, FieldKind::Date), state, DeclColumn(u"ANNOTATION", 352)};
     grid.statusPanel = false;
     grid.deleteTable = TableName(RecordKind::Event);
     grid.mainField = kState;
@@ -226,12 +212,12 @@ void TCommissionForm::declareQuotes()
     grid.shownFor = [](const DataSet& events) { return IsQuoteState(text(events.fieldValue(kState))); };
     grid.query.select = QStringLiteral("select * from vw_QUOTE ");
     grid.query.parentWhere = [this] { return QStringLiteral("where EVENT_ID = '") + currentEventId() + QStringLiteral("' "); };
-    useOrder(grid.query, QuoteOrder());
-    GridColumn local = column(u"AMOUNT_LOCAL");
+    UseGridOrder(grid.query, QuoteOrder());
+    GridColumn local = DeclColumn(u"AMOUNT_LOCAL");
     local.localAmount = true;
     local.blankWhenNull = true; // a quote saved without a local amount does not read "0.00"
-    grid.columns = {column(u"NO"),    column(u"AMOUNT"), column(u"CURRENCY"),
-                    local,            column(u"IS_FREE", 0, FieldKind::Boolean), column(u"DESCRIPTION", 261)};
+    grid.columns = {DeclColumn(u"NO"),    DeclColumn(u"AMOUNT"), DeclColumn(u"CURRENCY"),
+                    local,            DeclColumn(u"IS_FREE", 0, FieldKind::Boolean), DeclColumn(u"DESCRIPTION", 261)};
     grid.statusPanel = false;
     grid.deleteTable = TableName(RecordKind::Quote);
     grid.mainField = QStringLiteral("AMOUNT");
@@ -266,11 +252,11 @@ void TCommissionForm::declareUploads()
     grid.shownFor = [](const DataSet& events) { return IsUploadState(text(events.fieldValue(kState))); };
     grid.query.select = QStringLiteral("select * from vw_UPLOAD ");
     grid.query.parentWhere = [this] { return QStringLiteral("where EVENT_ID = '") + currentEventId() + QStringLiteral("' "); };
-    useOrder(grid.query, UploadOrder());
-    GridColumn page = column(u"PAGE", 131);
+    UseGridOrder(grid.query, UploadOrder());
+    GridColumn page = DeclColumn(u"PAGE", 131);
     page.pickListConfig = PickList::ArtPages;
-    grid.columns = {column(u"NO"), page, column(u"URL", 242), column(u"PROHIBIT", 0, FieldKind::Boolean),
-                    column(u"ANNOTATION", 200)};
+    grid.columns = {DeclColumn(u"NO"), page, DeclColumn(u"URL", 242), DeclColumn(u"PROHIBIT", 0, FieldKind::Boolean),
+                    DeclColumn(u"ANNOTATION", 200)};
     grid.statusPanel = false;
     grid.deleteTable = TableName(RecordKind::Upload);
     grid.insertWorthKeeping = [](const DataSet& row) {

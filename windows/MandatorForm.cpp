@@ -40,26 +40,6 @@ WindowStyle mandatorStyle()
     return style;
 }
 
-GridColumn column(const char16_t* field, int width = 0, FieldKind kind = FieldKind::Auto)
-{
-    GridColumn c(field);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-GridColumn readOnly(GridColumn c)
-{
-    c.readOnly = true;
-    return c;
-}
-
-void useOrder(GridQuery& query, const GridOrder& order)
-{
-    query.defaultOrder = order.defaultColumn;
-    query.orderClause = order.clause;
-}
-
 // A date of the artists' grid is shown as a day, without the time.
 QVariant dayOf(const QVariant& date)
 {
@@ -102,21 +82,21 @@ void TMandatorForm::declareArtistsOrClients(bool isArtist)
     grid.query.select = QStringLiteral("select * from vw_ARTIST ");
     grid.query.parentWhere = [this] { return mandatorWhere(); };
     grid.query.afterSearch = isArtist ? QStringLiteral("and IS_ARTIST = 1 ") : QStringLiteral("and IS_ARTIST = 0 ");
-    useOrder(grid.query, MandatorArtistClientOrder());
+    UseGridOrder(grid.query, MandatorArtistClientOrder());
     // Artists and clients sort alike: a title click on either sets the order
     // the other takes at its next reload.
     grid.sortStateName = QStringLiteral("ArtistClient");
 
-    GridColumn total = column(u"AMOUNT_TOTAL_LOCAL");
+    GridColumn total = DeclColumn(u"AMOUNT_TOTAL_LOCAL");
     total.localAmount = true;
     if (isArtist)
-        grid.columns = {column(u"NAME"),         column(u"STATUS"),      column(u"PAY_STATUS", 250),
-                        column(u"RUNNING"),      column(u"LAST_UPDATE"), column(u"FIRST_UPDATE"),
-                        column(u"UPLOAD_C"),     column(u"UPLOAD_A"),    total};
+        grid.columns = {DeclColumn(u"NAME"),         DeclColumn(u"STATUS"),      DeclColumn(u"PAY_STATUS", 250),
+                        DeclColumn(u"RUNNING"),      DeclColumn(u"LAST_UPDATE"), DeclColumn(u"FIRST_UPDATE"),
+                        DeclColumn(u"UPLOAD_C"),     DeclColumn(u"UPLOAD_A"),    total};
     else
-        grid.columns = {column(u"NAME"),         column(u"STATUS", 130),  column(u"PAY_STATUS", 109),
-                        column(u"RUNNING"),      column(u"FIRST_UPDATE"), column(u"LAST_UPDATE"),
-                        column(u"UPLOAD_C"),     column(u"UPLOAD_A"),     total};
+        grid.columns = {DeclColumn(u"NAME"),         DeclColumn(u"STATUS", 130),  DeclColumn(u"PAY_STATUS", 109),
+                        DeclColumn(u"RUNNING"),      DeclColumn(u"FIRST_UPDATE"), DeclColumn(u"LAST_UPDATE"),
+                        DeclColumn(u"UPLOAD_C"),     DeclColumn(u"UPLOAD_A"),     total};
     for (const QString& field : ArtistCalculatedFields()) {
         const bool date = IsArtistDateField(field);
         grid.calculatedFields.emplace_back(field, date ? FieldKind::Date : FieldKind::Text,
@@ -174,14 +154,14 @@ void TMandatorForm::declareCommissions()
     grid.openName = QStringLiteral("openCommission");
     grid.query.select = QStringLiteral("select * from vw_COMMISSION ");
     grid.query.parentWhere = [this] { return mandatorWhere(); };
-    useOrder(grid.query, MandatorCommissionOrder());
-    GridColumn amount = column(u"AMOUNT_LOCAL");
+    UseGridOrder(grid.query, MandatorCommissionOrder());
+    GridColumn amount = DeclColumn(u"AMOUNT_LOCAL");
     amount.localAmount = true;
-    grid.columns = {column(u"PROJECT_NAME", 345), column(u"START_DATE", 90, FieldKind::Date),
-                    column(u"END_DATE", 80, FieldKind::Date), column(u"ART_STATUS"),
-                    column(u"PAY_STATUS", 120), column(u"UPLOAD_A"), column(u"UPLOAD_C"), amount};
+    grid.columns = {DeclColumn(u"PROJECT_NAME", 345), DeclColumn(u"START_DATE", 90, FieldKind::Date),
+                    DeclColumn(u"END_DATE", 80, FieldKind::Date), DeclColumn(u"ART_STATUS"),
+                    DeclColumn(u"PAY_STATUS", 120), DeclColumn(u"UPLOAD_A"), DeclColumn(u"UPLOAD_C"), amount};
     for (GridColumn& c : grid.columns)
-        c = readOnly(c);
+        c = ReadOnlyColumn(c);
     grid.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavDelete | NavPost | NavCancel;
     grid.startOnLastRow = true;
     grid.refuseInsert = true;
@@ -199,19 +179,19 @@ void TMandatorForm::declarePayments()
     grid.caption = QStringLiteral("Payments");
     grid.query.select = QStringLiteral("select * from vw_PAYMENT ");
     grid.query.parentWhere = [this] { return mandatorWhere(); };
-    useOrder(grid.query, MandatorPaymentOrder());
-    GridColumn amountLocal = column(u"AMOUNT_LOCAL");
+    UseGridOrder(grid.query, MandatorPaymentOrder());
+    GridColumn amountLocal = DeclColumn(u"AMOUNT_LOCAL");
     amountLocal.localAmount = true;
-    GridColumn provider = column(u"PAYPROV");
+    GridColumn provider = DeclColumn(u"PAYPROV");
     provider.pickListConfig = PickList::PayProvider;
-    grid.columns = {column(u"DATE", 0, FieldKind::Date),
-                    readOnly(column(u"ARTIST_OR_CLIENT_NAME", 186)),
-                    column(u"AMOUNT"),
-                    column(u"CURRENCY"),
+    grid.columns = {DeclColumn(u"DATE", 0, FieldKind::Date),
+                    ReadOnlyColumn(DeclColumn(u"ARTIST_OR_CLIENT_NAME", 186)),
+                    DeclColumn(u"AMOUNT"),
+                    DeclColumn(u"CURRENCY"),
                     amountLocal,
-                    column(u"AMOUNT_VERIFIED", 0, FieldKind::Boolean),
+                    DeclColumn(u"AMOUNT_VERIFIED", 0, FieldKind::Boolean),
                     provider,
-                    column(u"ANNOTATION", 200)};
+                    DeclColumn(u"ANNOTATION", 200)};
     grid.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavDelete | NavEdit | NavPost | NavCancel;
     grid.startOnLastRow = true;
     grid.refuseInsert = true; // payments are entered where the payer is known: the Artist/Client window
@@ -238,8 +218,8 @@ void TMandatorForm::declareStatistics()
     grid.caption = kStatistics;
     // Statistics are global: the list is not restricted to the mandator.
     grid.query.select = QStringLiteral("select * from vw_STATISTICS ");
-    useOrder(grid.query, StatisticsListOrder());
-    grid.columns = {readOnly(column(u"PLUGIN", 154)), readOnly(column(u"NO")), readOnly(column(u"NAME"))};
+    UseGridOrder(grid.query, StatisticsListOrder());
+    grid.columns = {ReadOnlyColumn(DeclColumn(u"PLUGIN", 154)), ReadOnlyColumn(DeclColumn(u"NO")), ReadOnlyColumn(DeclColumn(u"NAME"))};
     grid.navButtons = NavFirst | NavPrior | NavNext | NavLast | NavPost | NavCancel;
     grid.refuseInsert = true;
     grid.onDelete = [](DataSet&) { throw Error(QStringLiteral("Delete not possible")); };

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "books/BookConfig.h"
+#include "books/GridOrders.h"
 #include "windows/core/FieldValue.h"
 
 namespace kestrum {
@@ -37,6 +38,21 @@ struct GridColumn {
     QString caption() const { return title.isEmpty() ? field : title; }
 };
 
+// A column as most grids declare it: a field, its design width and kind.
+inline GridColumn DeclColumn(const char16_t* field, int width = 0, FieldKind kind = FieldKind::Auto)
+{
+    GridColumn c(field);
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+inline GridColumn ReadOnlyColumn(GridColumn c)
+{
+    c.readOnly = true;
+    return c;
+}
+
 // Whether a cell of a row may be edited, beyond the read-only fields (a
 // window's per-row or per-cell rule).
 using CellRule = std::function<bool(const DataSet& dataSet, int row, const QString& field)>;
@@ -59,6 +75,13 @@ struct GridQuery {
     // unset means "order by <column> <dir>".
     std::function<QString(const QString& column, const QString& dir)> orderClause;
 };
+
+// Orders a grid by one of the books' grid orders.
+inline void UseGridOrder(GridQuery& query, const GridOrder& order)
+{
+    query.defaultOrder = order.defaultColumn;
+    query.orderClause = order.clause;
+}
 
 QString BuildGridQuery(const GridQuery& query, SortState& sort, const QString& searchText,
                        const QString& searchFilter);
