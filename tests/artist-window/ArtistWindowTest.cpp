@@ -16,8 +16,8 @@
 #include "app/Watermark.h"
 #include "app/WindowFactory.h"
 #include "db/ConnHelper.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/ModalAnswerer.h"
+#include "tests/support/GridActions.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/ArtistForm.h"
 #include "windows/CommissionForm.h"
 #include "windows/DataGrid.h"
@@ -28,71 +28,31 @@
 #include "windows/core/DataSetModel.h"
 
 using namespace kestrum;
-using kestrum::test::ModalAnswerer;
+using namespace kestrum::test;
 
 namespace {
 
 const QString kCurrencyMessage = u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs;
 const QString kEventMessage = u"Invalid event type. Please pick one from the list."_qs;
 
-class ArtistWindowTest : public ::testing::Test {
+class ArtistWindowTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"
-                      "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"_qs);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
+        setConfig(u"LOCAL_CURRENCY"_qs, u"EUR"_qs);
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        for (const auto& seen : unexpected.seen)
-            ADD_FAILURE() << "unexpected dialog: " << seen.text.toStdString();
+        ProgramFixture::TearDown();
+        expectNoUnscriptedDialogs(unexpected);
     }
 
-    Connection& db() { return main->connection(); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return GetScalar(db(), sql, values); }
-
-    QString add(const QString& sql, QVariantList values)
-    {
-        const QString id = GuidToSql(NewSequentialGuid(db()));
-        values.prepend(id);
-        ExecSql(db(), sql, values);
-        return id;
-    }
-    QString mandator(const QString& name) { return add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {name}); }
-    QString person(const QString& mandatorId, const QString& name, bool isArtist = true)
-    {
-        return add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, ?, ?)"_qs,
-                   {mandatorId, name, isArtist ? 1 : 0});
-    }
-    QString commission(const QString& artistId, const QString& name)
-    {
-        return add(u"insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"_qs, {artistId, name});
-    }
-    QString event(const QString& commissionId, const QString& date, const QString& state)
-    {
-        return add(u"insert into COMMISSION_EVENT (ID, COMMISSION_ID, DATE, STATE) values (?, ?, ?, ?)"_qs,
-                   {commissionId, date, state});
-    }
     void quote(const QString& eventId, double amount)
     {
         add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, ?, 'EUR', ?)"_qs,
             {eventId, amount, amount});
-    }
-    QString artistEvent(const QString& artistId, const QString& date, const QString& state)
-    {
-        return add(u"insert into ARTIST_EVENT (ID, ARTIST_ID, DATE, STATE) values (?, ?, ?, ?)"_qs,
-                   {artistId, date, state});
     }
     QString payment(const QString& artistId, const QString& date, double amount, const QString& currency)
     {
@@ -100,101 +60,9 @@ protected:
                    "values (?, ?, ?, ?, ?, ?, 0)"_qs,
                    {artistId, date, amount, currency, amount});
     }
-    QString channel(const QString& artistId, const QString& channelName, const QString& address)
-    {
-        return add(u"insert into COMMUNICATION (ID, ARTIST_ID, CHANNEL, ADDRESS) values (?, ?, ?, ?)"_qs,
-                   {artistId, channelName, address});
-    }
 
-    TArtistForm* open(const QString& artistId)
-    {
-        auto* window = qobject_cast<TArtistForm*>(main->OpenDbObject(u"ARTIST"_qs, QUuid::fromString(artistId)));
-        QTest::qWait(20);
-        return window;
-    }
+    TArtistForm* open(const QString& artistId) { return openRecord<TArtistForm>(u"ARTIST"_qs, artistId); }
 
-    static int columnOf(GridPanel& page, const QString& field)
-    {
-        const auto& columns = page.model()->columns();
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns.at(c).field == field)
-                return c;
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-    static QString text(GridPanel& page, int row, const QString& field)
-    {
-        return page.model()->data(page.model()->index(row, columnOf(page, field))).toString();
-    }
-    static QStringList texts(GridPanel& page, const QString& field)
-    {
-        QStringList out;
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            out << text(page, row, field);
-        return out;
-    }
-    static int rowOf(GridPanel& page, const QString& id)
-    {
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            if (page.dataSet()->value(row, u"ID"_qs).toString() == id)
-                return row;
-        return -1;
-    }
-    static QString currentId(GridPanel& page) { return page.dataSet()->fieldValue(u"ID"_qs).toString(); }
-
-    // A click on a cell, far enough from the next click to never count as a double-click.
-    static void clickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-    }
-    static void doubleClickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        const QPoint at = page.grid()->visualRect(cell).center();
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    // The open cell editor (closed ones may linger until they are deleted).
-    static QLineEdit* cellEditor(GridPanel& page)
-    {
-        for (QLineEdit* editor : page.grid()->viewport()->findChildren<QLineEdit*>())
-            if (editor->isVisible())
-                return editor;
-        return nullptr;
-    }
-    // Types into the current row's cell like a user: F2, everything replaced, Enter.
-    static void typeCurrent(GridPanel& page, const QString& field, const QString& typed)
-    {
-        page.grid()->setCurrentIndex(page.model()->index(page.dataSet()->currentRow(), columnOf(page, field)));
-        page.grid()->setFocus();
-        QTest::keyClick(page.grid(), Qt::Key_F2);
-        QLineEdit* editor = cellEditor(page);
-        ASSERT_TRUE(editor) << "no editor on " << field.toStdString();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        typeText(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);
-    }
-    // Types any text, letters outside ASCII included, as key events.
-    static void typeText(QWidget* widget, const QString& typed)
-    {
-        for (const QChar ch : typed) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &release);
-        }
-    }
-    static void typeCell(GridPanel& page, int row, const QString& field, const QString& typed)
-    {
-        clickCell(page, row, field);
-        typeCurrent(page, field, typed);
-    }
     // Insert in the grid: a new row at the end.
     static void insertRow(GridPanel& page)
     {
@@ -202,24 +70,8 @@ protected:
         QTest::keyClick(page.grid(), Qt::Key_Insert);
         ASSERT_EQ(page.dataSet()->state(), DataSetState::Insert);
     }
-    static void search(DataWindow* window, const QString& typed)
-    {
-        window->searchEdit()->clear();
-        window->searchEdit()->setFocus();
-        QTest::keyClicks(window->searchEdit(), typed);
-        QTest::qWait(window->searchTimer()->interval() + 100);
-    }
-    static void post(GridPanel& page) { QTest::mouseClick(page.navigator()->button(NavPost), Qt::LeftButton); }
-    static QString currentTab(DataWindow* window) { return window->pageControl()->currentWidget()->objectName(); }
-    static void goBack(DataWindow* window)
-    {
-        QTest::mouseClick(window->findChild<QPushButton*>(u"GoBackBtn"_qs), Qt::LeftButton);
-        QTest::qWait(20);
-    }
-    QWidget* activeWindow() const { return main->mdiArea()->activeSubWindow()->widget(); }
 
     ModalAnswerer unexpected; // closes any dialog a test did not script
-    std::unique_ptr<MainForm> main;
 };
 
 } // namespace
@@ -227,7 +79,7 @@ protected:
 TEST_F(ArtistWindowTest, TabsGridsButtonsAndTitlesAreAsDesigned)
 {
     const QString m = mandator(u"Studio & Sons"_qs);
-    const QString client = person(m, u"Tom & Sara"_qs, false);
+    const QString client = artist(m, u"Tom & Sara"_qs, false);
     TArtistForm* window = open(client);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Client Tom & Sara for Studio & Sons"_qs);
@@ -290,8 +142,8 @@ TEST_F(ArtistWindowTest, TabsGridsButtonsAndTitlesAreAsDesigned)
     EXPECT_TRUE(channels.pickList.contains(u"toyhou.se"_qs)) << channels.pickList.join(u';').toStdString();
     EXPECT_EQ(channels.dropDownRows, 15);
 
-    const QString artist = person(m, u"Ann"_qs, true);
-    TArtistForm* artistWindow = open(artist);
+    const QString ann = artist(m, u"Ann"_qs, true);
+    TArtistForm* artistWindow = open(ann);
     ASSERT_NE(artistWindow, nullptr);
     EXPECT_EQ(artistWindow->windowTitle(), u"Artist Ann for Studio & Sons"_qs);
     EXPECT_TRUE(artistWindow->IsArtist);
@@ -300,7 +152,7 @@ TEST_F(ArtistWindowTest, TabsGridsButtonsAndTitlesAreAsDesigned)
 TEST_F(ArtistWindowTest, GridsStartOnTheirLastOrFirstRowInTheirDefaultOrder)
 {
     const QString m = mandator(u"Orders"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     // The commission without any event has no start date: it comes last.
     const QString undated = commission(ann, u"Undated"_qs);
     event(commission(ann, u"Later"_qs), u"2025-06-01 00:00:00"_qs, u"c aw sk"_qs);
@@ -316,8 +168,8 @@ TEST_F(ArtistWindowTest, GridsStartOnTheirLastOrFirstRowInTheirDefaultOrder)
     artistEvent(ann, day(year - 180, "07-01"), u"born"_qs);
     artistEvent(ann, day(year - 1, "01-01"), u"deceased"_qs);
     artistEvent(ann, day(year - 3, "01-01"), u"annot"_qs);
-    channel(ann, u"website"_qs, u"https://ann.example"_qs);
-    channel(ann, u"e-mail"_qs, u"mailto:ann@example.org"_qs);
+    communication(ann, u"website"_qs, u"https://ann.example"_qs);
+    communication(ann, u"e-mail"_qs, u"mailto:ann@example.org"_qs);
 
     TArtistForm* window = open(ann);
     ASSERT_NE(window, nullptr);
@@ -361,9 +213,9 @@ TEST_F(ArtistWindowTest, GridsStartOnTheirLastOrFirstRowInTheirDefaultOrder)
 TEST_F(ArtistWindowTest, DescendFromTheDatabaseWindowAndGoBackUpWithTheRowSelected)
 {
     const QString m = mandator(u"Descent"_qs);
-    person(m, u"Aaron"_qs);
-    const QString zoe = person(m, u"Zoe"_qs);
-    const QString carl = person(m, u"Carl"_qs, false);
+    artist(m, u"Aaron"_qs);
+    const QString zoe = artist(m, u"Zoe"_qs);
+    const QString carl = artist(m, u"Carl"_qs, false);
     auto* database = qobject_cast<DatabaseForm*>(main->OpenDatabaseForm());
     ASSERT_NE(database, nullptr);
     GridPanel& mandators = database->panel(u"Mandator"_qs);
@@ -509,7 +361,7 @@ TEST_F(ArtistWindowTest, WorkEnteredHereShowsInTheMandatorWindowOnReturn)
 TEST_F(ArtistWindowTest, PaymentCurrencyRuleAndLocalAmount)
 {
     const QString m = mandator(u"Payments"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     TArtistForm* window = open(ann);
     ASSERT_NE(window, nullptr);
     window->activatePage(u"Payment"_qs);
@@ -561,7 +413,7 @@ TEST_F(ArtistWindowTest, PaymentCurrencyRuleAndLocalAmount)
 TEST_F(ArtistWindowTest, EventStateFromTheListStoredInItsSpelling)
 {
     const QString m = mandator(u"Events"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     TArtistForm* window = open(ann);
     ASSERT_NE(window, nullptr);
     window->activatePage(u"ArtistEvent"_qs);
@@ -612,12 +464,12 @@ TEST_F(ArtistWindowTest, EventStateFromTheListStoredInItsSpelling)
 TEST_F(ArtistWindowTest, OnlyWebAndMailAddressesAreHandedToTheSystem)
 {
     const QString m = mandator(u"Links"_qs);
-    const QString ann = person(m, u"Ann"_qs);
-    const QString mail = channel(ann, u"a e-mail"_qs, u"mailto:ann@example.org"_qs);
-    const QString web = channel(ann, u"b website"_qs, u"HTTPS://ann.example/gallery"_qs);
-    const QString file = channel(ann, u"c file"_qs, u"file:///etc/passwd"_qs);
-    const QString bare = channel(ann, u"d discord"_qs, u"ann#1234"_qs);
-    const QString program = channel(ann, u"e other"_qs, u"/usr/bin/xterm"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
+    const QString mail = communication(ann, u"a e-mail"_qs, u"mailto:ann@example.org"_qs);
+    const QString web = communication(ann, u"b website"_qs, u"HTTPS://ann.example/gallery"_qs);
+    const QString file = communication(ann, u"c file"_qs, u"file:///etc/passwd"_qs);
+    const QString bare = communication(ann, u"d discord"_qs, u"ann#1234"_qs);
+    const QString program = communication(ann, u"e other"_qs, u"/usr/bin/xterm"_qs);
     QList<QUrl> opened;
     ScopedLinkOpener opener([&](const QUrl& url) { opened.append(url); });
     TArtistForm* window = open(ann);
@@ -675,7 +527,7 @@ TEST_F(ArtistWindowTest, OnlyWebAndMailAddressesAreHandedToTheSystem)
 TEST_F(ArtistWindowTest, NewChannelsAreTrimmedAndKeptWhenTheyHaveAChannelOrAddress)
 {
     const QString m = mandator(u"Channels"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     TArtistForm* window = open(ann);
     ASSERT_NE(window, nullptr);
     window->activatePage(u"Communication"_qs);
@@ -724,7 +576,7 @@ private:
 TEST_F(ArtistWindowTest, CommissionsOpenTheirWindowOrSayItIsMissing)
 {
     const QString m = mandator(u"Opening"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     const QString portrait = commission(ann, u"Portrait"_qs);
     const QString sketch = commission(ann, u"Sketch"_qs);
 
@@ -782,8 +634,8 @@ TEST_F(ArtistWindowTest, CommissionsOpenTheirWindowOrSayItIsMissing)
 TEST_F(ArtistWindowTest, AnArtistDeletedElsewhereOpensNothingAndItsWindowCloses)
 {
     const QString m = mandator(u"Deletes"_qs);
-    const QString ann = person(m, u"Ann"_qs);
-    const QString bob = person(m, u"Bob"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
+    const QString bob = artist(m, u"Bob"_qs);
     auto* mandatorWindow = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, QUuid::fromString(m)));
     ASSERT_NE(mandatorWindow, nullptr);
     QTest::qWait(20);
@@ -816,7 +668,7 @@ TEST_F(ArtistWindowTest, AnArtistDeletedElsewhereOpensNothingAndItsWindowCloses)
 TEST_F(ArtistWindowTest, EscapeClosesOnlyWhenNothingIsBeingEdited)
 {
     const QString m = mandator(u"Closing"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     TArtistForm* window = open(ann);
     ASSERT_NE(window, nullptr);
     GridPanel& commissions = window->panel(u"Commission"_qs);

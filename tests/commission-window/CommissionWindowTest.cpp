@@ -26,6 +26,8 @@
 #include "db/ConnHelper.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/GridActions.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/CommissionForm.h"
 #include "windows/DataGrid.h"
 #include "windows/FolderListView.h"
@@ -34,6 +36,7 @@
 #include "windows/core/DataSetModel.h"
 
 using namespace kestrum;
+using namespace kestrum::test;
 
 namespace {
 
@@ -47,45 +50,26 @@ const QString kInvalidType = u"Invalid event type. Please pick one from the list
 const QString kCurrencyMessage = u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs;
 const QString kDeleteQuestion = u"Do you really want to delete this line and all data connected to it?"_qs;
 
-class CommissionWindowTest : public ::testing::Test {
+class CommissionWindowTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"
-                      "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"_qs);
-        const QString m = add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {u"Studio"_qs});
-        artist = add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, ?, 1)"_qs, {m, u"Ann"_qs});
-        commission = add(u"insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"_qs, {artist, u"Dragon"_qs});
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
+        setConfig(u"LOCAL_CURRENCY"_qs, u"EUR"_qs);
+        artistId = artist(mandator(u"Studio"_qs), u"Ann"_qs);
+        commissionId = commission(artistId, u"Dragon"_qs);
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
+        ProgramFixture::TearDown();
+        expectNoErrors(dialogs);
     }
 
-    Connection& db() { return main->connection(); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return GetScalar(db(), sql, values); }
-    QString add(const QString& sql, QVariantList values)
-    {
-        const QString id = GuidToSql(NewSequentialGuid(db()));
-        values.prepend(id);
-        ExecSql(db(), sql, values);
-        return id;
-    }
     QString event(const QString& date, const QString& state, const QVariant& annotation = {})
     {
         return add(u"insert into COMMISSION_EVENT (ID, COMMISSION_ID, DATE, STATE, ANNOTATION) values (?, ?, ?, ?, ?)"_qs,
-                   {commission, date, state, annotation});
+                   {commissionId, date, state, annotation});
     }
     QString quote(const QString& eventId, int no, double amount, const QString& currency, bool free = false)
     {
@@ -102,87 +86,8 @@ protected:
         return scalar(u"select ANNOTATION from COMMISSION_EVENT where ID = ?"_qs, {eventId}).toString();
     }
 
-    TCommissionForm* open()
-    {
-        auto* window =
-            qobject_cast<TCommissionForm*>(main->OpenDbObject(u"COMMISSION"_qs, QUuid::fromString(commission)));
-        QTest::qWait(30);
-        return window;
-    }
+    TCommissionForm* open() { return openRecord<TCommissionForm>(u"COMMISSION"_qs, commissionId, 30); }
 
-    static int columnOf(GridPanel& page, const QString& field)
-    {
-        const auto& columns = page.model()->columns();
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns.at(c).field == field)
-                return c;
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-    static QStringList fields(GridPanel& page)
-    {
-        QStringList out;
-        for (const GridColumn& c : page.model()->columns())
-            out << c.field;
-        return out;
-    }
-    static QString text(GridPanel& page, int row, const QString& field)
-    {
-        return page.model()->data(page.model()->index(row, columnOf(page, field))).toString();
-    }
-    static QStringList texts(GridPanel& page, const QString& field)
-    {
-        QStringList out;
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            out << text(page, row, field);
-        return out;
-    }
-    static void clickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-    }
-    static void doubleClickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        const QPoint at = page.grid()->visualRect(cell).center();
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    static QLineEdit* cellEditor(GridPanel& page)
-    {
-        for (QLineEdit* editor : page.grid()->viewport()->findChildren<QLineEdit*>())
-            if (editor->isVisible())
-                return editor;
-        return nullptr;
-    }
-    static void typeText(QWidget* widget, const QString& typed)
-    {
-        for (const QChar ch : typed) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &release);
-        }
-    }
-    // Types into a cell like a user: F2, everything replaced, Enter.
-    static void typeCell(GridPanel& page, int row, const QString& field, const QString& typed)
-    {
-        clickCell(page, row, field);
-        QTest::keyClick(page.grid(), Qt::Key_F2);
-        QLineEdit* editor = cellEditor(page);
-        ASSERT_TRUE(editor) << "no editor on " << field.toStdString();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        typeText(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);
-    }
-    static void post(GridPanel& page) { QTest::mouseClick(page.navigator()->button(NavPost), Qt::LeftButton); }
-    static void cancel(GridPanel& page) { QTest::mouseClick(page.navigator()->button(NavCancel), Qt::LeftButton); }
     static void insert(GridPanel& page)
     {
         page.grid()->setFocus();
@@ -202,9 +107,8 @@ protected:
 
     FakeDialogs dialogs;
     FakeDesktop desktop;
-    std::unique_ptr<MainForm> main;
-    QString artist;
-    QString commission;
+    QString artistId;
+    QString commissionId;
 };
 
 } // namespace
@@ -543,10 +447,10 @@ TEST_F(CommissionWindowTest, TheFilesTabShowsSavesAndOpensTheFolder)
     dialogs.fileNames.push_back(folder);
     QTest::mouseClick(window->findChild<QPushButton*>(u"BtnFolderSelect"_qs), Qt::LeftButton);
     EXPECT_EQ(edit->text(), folder);
-    EXPECT_TRUE(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commission}).isNull());
+    EXPECT_TRUE(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commissionId}).isNull());
     edit->setText(u"  "_qs + folder + u" "_qs);
     QTest::mouseClick(window->findChild<QPushButton*>(u"BtnFolderSave"_qs), Qt::LeftButton);
-    EXPECT_EQ(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commission}).toString(), folder);
+    EXPECT_EQ(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commissionId}).toString(), folder);
     EXPECT_EQ(window->savedFolder(), folder);
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->names(), (QStringList{u"sketches"_qs, u"final.png"_qs})); // folders first
@@ -584,17 +488,17 @@ TEST_F(CommissionWindowTest, TheFilesTabShowsSavesAndOpensTheFolder)
     // Saving a path that is no folder hides the list and stores it; Open does not hand it on.
     QTest::mouseClick(window->findChild<QPushButton*>(u"BtnFolderOpen"_qs), Qt::LeftButton);
     EXPECT_FALSE(list->isVisible());
-    EXPECT_EQ(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commission}).toString(),
+    EXPECT_EQ(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commissionId}).toString(),
               root.path() + u"/nowhere"_qs);
     EXPECT_EQ(desktop.paths.size(), 2);
     EXPECT_EQ(dialogs.beeps, 1);
     // An empty path is stored as an empty text.
     edit->clear();
     QTest::mouseClick(window->findChild<QPushButton*>(u"BtnFolderSave"_qs), Qt::LeftButton);
-    EXPECT_EQ(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commission}), QVariant(QString()));
+    EXPECT_EQ(scalar(u"select FOLDER from COMMISSION where ID = ?"_qs, {commissionId}), QVariant(QString()));
 
     // The stored folder is shown when the window opens again.
-    ExecSql(db(), u"update COMMISSION set FOLDER = ? where ID = ?"_qs, {folder, commission});
+    ExecSql(db(), u"update COMMISSION set FOLDER = ? where ID = ?"_qs, {folder, commissionId});
     qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
     QTest::qWait(30);
     window = open();
@@ -624,15 +528,15 @@ TEST_F(CommissionWindowTest, EscapeClosesOnlyWhenNothingIsEdited)
 
 TEST_F(CommissionWindowTest, GoingBackShowsTheArtistWindowOnThisCommission)
 {
-    add(u"insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"_qs, {artist, u"Another"_qs});
+    add(u"insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"_qs, {artistId, u"Another"_qs});
     event(u"2024-02-01 00:00:00"_qs, u"idea"_qs);
     TCommissionForm* window = open();
     ASSERT_NE(window, nullptr);
     QTest::mouseClick(window->findChild<QPushButton*>(u"GoBackBtn"_qs), Qt::LeftButton);
     QTest::qWait(30);
-    DataWindow* back = main->FindForm(QUuid::fromString(artist), QString());
+    DataWindow* back = main->FindForm(QUuid::fromString(artistId), QString());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->pageControl()->currentWidget()->objectName(), u"tsCommissions"_qs);
     const DataSet* commissions = back->panel(u"tsCommissions"_qs).dataSet();
-    EXPECT_EQ(commissions->fieldValue(u"ID"_qs).toString(), commission);
+    EXPECT_EQ(commissions->fieldValue(u"ID"_qs).toString(), commissionId);
 }

@@ -16,8 +16,8 @@
 #include "app/WindowFactory.h"
 #include "db/ConnHelper.h"
 #include "plugins/host/PluginFiles.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/ModalAnswerer.h"
+#include "tests/support/GridActions.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/DataGrid.h"
 #include "windows/DatabaseForm.h"
 #include "windows/MandatorForm.h"
@@ -26,71 +26,26 @@
 #include "windows/core/RowOps.h"
 
 using namespace kestrum;
-using kestrum::test::ModalAnswerer;
+using namespace kestrum::test;
 
 namespace {
 
 const QString kCurrencyMessage = u"Invalid currency code. Please enter a valid 3-character code, e.g. USD."_qs;
 
-class MandatorWindowTest : public ::testing::Test {
+class MandatorWindowTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"
-                      "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"_qs);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
+        setConfig(u"LOCAL_CURRENCY"_qs, u"EUR"_qs);
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        for (const auto& seen : unexpected.seen)
-            ADD_FAILURE() << "unexpected dialog: " << seen.text.toStdString();
+        ProgramFixture::TearDown();
+        expectNoUnscriptedDialogs(unexpected);
     }
 
-    Connection& db() { return main->connection(); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return GetScalar(db(), sql, values); }
-
-    QString add(const QString& sql, QVariantList values)
-    {
-        const QString id = GuidToSql(NewSequentialGuid(db()));
-        values.prepend(id);
-        ExecSql(db(), sql, values);
-        return id;
-    }
-    QString mandator(const QString& name) { return add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {name}); }
-    QString person(const QString& mandatorId, const QString& name, bool isArtist = true)
-    {
-        return add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, ?, ?)"_qs,
-                   {mandatorId, name, isArtist ? 1 : 0});
-    }
-    QString commission(const QString& artistId, const QString& name)
-    {
-        return add(u"insert into COMMISSION (ID, ARTIST_ID, NAME) values (?, ?, ?)"_qs, {artistId, name});
-    }
-    QString event(const QString& commissionId, const QString& date, const QString& state)
-    {
-        return add(u"insert into COMMISSION_EVENT (ID, COMMISSION_ID, DATE, STATE) values (?, ?, ?, ?)"_qs,
-                   {commissionId, date, state});
-    }
-    QString upload(const QString& eventId, bool prohibit)
-    {
-        return add(u"insert into UPLOAD (ID, EVENT_ID, NO, PAGE, PROHIBIT) values (?, ?, 1, 'A', ?)"_qs,
-                   {eventId, prohibit ? 1 : 0});
-    }
-    QString artistEvent(const QString& artistId, const QString& date, const QString& state)
-    {
-        return add(u"insert into ARTIST_EVENT (ID, ARTIST_ID, DATE, STATE) values (?, ?, ?, ?)"_qs,
-                   {artistId, date, state});
-    }
     QString payment(const QString& artistId, const QString& date, double amount, const QString& currency)
     {
         return add(u"insert into PAYMENT (ID, ARTIST_ID, DATE, AMOUNT, CURRENCY, AMOUNT_LOCAL, AMOUNT_VERIFIED) "
@@ -98,101 +53,9 @@ protected:
                    {artistId, date, amount, currency, amount});
     }
 
-    TMandatorForm* open(const QString& mandatorId)
-    {
-        auto* window = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, QUuid::fromString(mandatorId)));
-        QTest::qWait(20);
-        return window;
-    }
-
-    static int columnOf(GridPanel& page, const QString& field)
-    {
-        const auto& columns = page.model()->columns();
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns.at(c).field == field)
-                return c;
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-    static QString text(GridPanel& page, int row, const QString& field)
-    {
-        return page.model()->data(page.model()->index(row, columnOf(page, field))).toString();
-    }
-    static QStringList texts(GridPanel& page, const QString& field)
-    {
-        QStringList out;
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            out << text(page, row, field);
-        return out;
-    }
-    static int rowOf(GridPanel& page, const QString& id)
-    {
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            if (page.dataSet()->value(row, u"ID"_qs).toString() == id)
-                return row;
-        return -1;
-    }
-
-    // A click on a cell, far enough from the next click to never count as a double-click.
-    static void clickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-    }
-    static void doubleClickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        const QPoint at = page.grid()->visualRect(cell).center();
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    // The open cell editor (closed ones may linger until they are deleted).
-    static QLineEdit* cellEditor(GridPanel& page)
-    {
-        for (QLineEdit* editor : page.grid()->viewport()->findChildren<QLineEdit*>())
-            if (editor->isVisible())
-                return editor;
-        return nullptr;
-    }
-    // Types into a cell like a user: F2, everything replaced, Enter.
-    static void typeCell(GridPanel& page, int row, const QString& field, const QString& typed)
-    {
-        clickCell(page, row, field);
-        QTest::keyClick(page.grid(), Qt::Key_F2);
-        QLineEdit* editor = cellEditor(page);
-        ASSERT_TRUE(editor) << "no editor on " << field.toStdString();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        typeText(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);
-    }
-    // Types any text, letters outside ASCII included, as key events.
-    static void typeText(QWidget* widget, const QString& typed)
-    {
-        for (const QChar ch : typed) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &release);
-        }
-    }
-    // A search typed into the box, run once the box has been quiet for the search delay.
-    static void search(TMandatorForm* window, const QString& typed)
-    {
-        window->searchEdit()->clear();
-        window->searchEdit()->setFocus();
-        typeText(window->searchEdit(), typed);
-        QTest::qWait(window->searchTimer()->interval() + 100);
-    }
-    static void post(GridPanel& page) { QTest::mouseClick(page.navigator()->button(NavPost), Qt::LeftButton); }
-    static QString currentTab(TMandatorForm* window) { return window->pageControl()->currentWidget()->objectName(); }
+    TMandatorForm* open(const QString& mandatorId) { return openRecord<TMandatorForm>(u"MANDATOR"_qs, mandatorId); }
 
     ModalAnswerer unexpected; // closes any dialog a test did not script
-    std::unique_ptr<MainForm> main;
 };
 
 } // namespace
@@ -200,7 +63,7 @@ protected:
 TEST_F(MandatorWindowTest, TabsGridsAndButtonsAreLaidOutAsDesigned)
 {
     const QString m = mandator(u"Layout & Co"_qs);
-    person(m, u"Ann"_qs);
+    artist(m, u"Ann"_qs);
     TMandatorForm* window = open(m);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Mandator Layout & Co"_qs);
@@ -271,10 +134,10 @@ TEST_F(MandatorWindowTest, TabsGridsAndButtonsAreLaidOutAsDesigned)
 TEST_F(MandatorWindowTest, StartTabIsArtistsThenClientsThenArtists)
 {
     const QString both = mandator(u"Both"_qs);
-    person(both, u"Client"_qs, false);
-    person(both, u"Artist"_qs, true);
+    artist(both, u"Client"_qs, false);
+    artist(both, u"Artist"_qs, true);
     const QString clientsOnly = mandator(u"Clients only"_qs);
-    person(clientsOnly, u"Client"_qs, false);
+    artist(clientsOnly, u"Client"_qs, false);
     const QString nobody = mandator(u"Nobody"_qs);
     const std::pair<QString, QString> cases[] = {
         {both, u"tsArtists"_qs}, {clientsOnly, u"tsClients"_qs}, {nobody, u"tsArtists"_qs}};
@@ -292,7 +155,7 @@ TEST_F(MandatorWindowTest, CountsAndActivityDatesOfArtists)
     const QString m = mandator(u"Counts"_qs);
     // Seven commissions: two running, five finished; three uploaded by the
     // artist, one of them prohibited elsewhere.
-    const QString busy = person(m, u"Busy"_qs);
+    const QString busy = artist(m, u"Busy"_qs);
     QStringList commissions;
     for (int i = 0; i < 7; ++i)
         commissions << commission(busy, u"c%1"_qs.arg(i));
@@ -302,14 +165,14 @@ TEST_F(MandatorWindowTest, CountsAndActivityDatesOfArtists)
         upload(event(commissions[i], u"2025-04-01 00:00:00"_qs, u"upload a"_qs), false);
     upload(event(commissions[5], u"2025-04-01 00:00:00"_qs, u"upload a"_qs), true);
     // Only an artist event: that date first and last.
-    const QString quiet = person(m, u"Quiet"_qs);
+    const QString quiet = artist(m, u"Quiet"_qs);
     artistEvent(quiet, u"2024-06-15 00:00:00"_qs, u"start coop"_qs);
     // The artist event came first; the first commission event is later and is shown.
-    const QString mixed = person(m, u"Mixed"_qs);
+    const QString mixed = artist(m, u"Mixed"_qs);
     artistEvent(mixed, u"2023-01-10 00:00:00"_qs, u"start coop"_qs);
     event(commission(mixed, u"m1"_qs), u"2023-05-20 14:30:00"_qs, u"c aw sk"_qs);
     // Nobody's activity at all: empty dates, 0/0.
-    person(m, u"Idle"_qs);
+    artist(m, u"Idle"_qs);
 
     TMandatorForm* window = open(m);
     ASSERT_NE(window, nullptr);
@@ -337,11 +200,11 @@ TEST_F(MandatorWindowTest, CountsAndActivityDatesOfArtists)
 TEST_F(MandatorWindowTest, ArtistsAndClientsShareOneSortOrder)
 {
     const QString m = mandator(u"Sorting"_qs);
-    person(m, u"Artist"_qs);
+    artist(m, u"Artist"_qs);
     // Clients by name A, B, C; by running commissions C (0), A (1), B (2).
-    const QString a = person(m, u"Client A"_qs, false);
-    const QString b = person(m, u"Client B"_qs, false);
-    person(m, u"Client C"_qs, false);
+    const QString a = artist(m, u"Client A"_qs, false);
+    const QString b = artist(m, u"Client B"_qs, false);
+    artist(m, u"Client C"_qs, false);
     event(commission(a, u"a1"_qs), u"2025-01-01 00:00:00"_qs, u"c aw sk"_qs);
     event(commission(b, u"b1"_qs), u"2025-01-01 00:00:00"_qs, u"c aw sk"_qs);
     event(commission(b, u"b2"_qs), u"2025-01-01 00:00:00"_qs, u"c aw sk"_qs);
@@ -421,7 +284,7 @@ TEST_F(MandatorWindowTest, NewArtistsAndClientsGetAnIdAndTheirTrimmedName)
 TEST_F(MandatorWindowTest, CommissionsAndPaymentsTakeNoNewRows)
 {
     const QString m = mandator(u"No inserts"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     commission(ann, u"Portrait"_qs);
     payment(ann, u"2025-02-01 00:00:00"_qs, 10, u"EUR"_qs);
     TMandatorForm* window = open(m);
@@ -451,7 +314,7 @@ TEST_F(MandatorWindowTest, CommissionsAndPaymentsTakeNoNewRows)
 TEST_F(MandatorWindowTest, PaymentCurrencyIsUpperCasedOrRefused)
 {
     const QString m = mandator(u"Payments"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     const QString paid = payment(ann, u"2025-02-01 00:00:00"_qs, 10, u"EUR"_qs);
     TMandatorForm* window = open(m);
     ASSERT_NE(window, nullptr);
@@ -496,7 +359,7 @@ TEST_F(MandatorWindowTest, PaymentCurrencyIsUpperCasedOrRefused)
 TEST_F(MandatorWindowTest, ACorrectedPaymentShowsInThePayStatusOfArtistAndCommission)
 {
     const QString m = mandator(u"Pay status"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     const QString portrait = commission(ann, u"Portrait"_qs);
     add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 100, 'EUR', 100)"_qs,
         {event(portrait, u"2025-01-10 00:00:00"_qs, u"quote"_qs)});
@@ -524,15 +387,15 @@ TEST_F(MandatorWindowTest, ACorrectedPaymentShowsInThePayStatusOfArtistAndCommis
 TEST_F(MandatorWindowTest, SummaryLinesUnderArtistsAndClientsAddUpTheTab)
 {
     const QString m = mandator(u"Summary"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     const QString portrait = commission(ann, u"Portrait"_qs);
     event(portrait, u"2025-01-05 00:00:00"_qs, u"c aw ack"_qs);
     add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 100, 'EUR', 100)"_qs,
         {event(portrait, u"2025-01-10 00:00:00"_qs, u"quote"_qs)});
     payment(ann, u"2025-01-20 00:00:00"_qs, 40, u"EUR"_qs);
-    const QString bob = person(m, u"Bob"_qs);
+    const QString bob = artist(m, u"Bob"_qs);
     payment(bob, u"2025-02-01 00:00:00"_qs, 25, u"USD"_qs);
-    const QString cid = person(m, u"Cid"_qs, false);
+    const QString cid = artist(m, u"Cid"_qs, false);
     const QString badge = commission(cid, u"Badge"_qs);
     event(badge, u"2025-03-01 00:00:00"_qs, u"c aw sk"_qs);
     add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 70, 'EUR', 70)"_qs,
@@ -540,7 +403,7 @@ TEST_F(MandatorWindowTest, SummaryLinesUnderArtistsAndClientsAddUpTheTab)
     upload(event(badge, u"2025-03-09 00:00:00"_qs, u"upload a"_qs), false);
     // Another mandator's debts stay out.
     add(u"insert into QUOTE (ID, EVENT_ID, NO, AMOUNT, CURRENCY, AMOUNT_LOCAL) values (?, ?, 1, 500, 'EUR', 500)"_qs,
-        {event(commission(person(mandator(u"Other"_qs), u"Oz"_qs), u"X"_qs), u"2025-01-10 00:00:00"_qs, u"quote"_qs)});
+        {event(commission(artist(mandator(u"Other"_qs), u"Oz"_qs), u"X"_qs), u"2025-01-10 00:00:00"_qs, u"quote"_qs)});
 
     TMandatorForm* window = open(m);
     ASSERT_NE(window, nullptr);
@@ -571,7 +434,7 @@ TEST_F(MandatorWindowTest, SummaryLinesUnderArtistsAndClientsAddUpTheTab)
 TEST_F(MandatorWindowTest, StatusLineSaysWhenNoLocalAmountCouldBeComputed)
 {
     const QString m = mandator(u"Foreign"_qs);
-    const QString ann = person(m, u"Ann"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
     const QString paid = add(u"insert into PAYMENT (ID, ARTIST_ID, DATE, AMOUNT, CURRENCY) "
                              "values (?, ?, '2025-02-01 00:00:00', 10, 'USD')"_qs,
                              {ann});
@@ -639,8 +502,8 @@ TEST_F(MandatorWindowTest, StatisticsListIsRegisteredAnewNeverDeletedAndAnUnansw
 TEST_F(MandatorWindowTest, DeletingAnArtistTakesItsBooksInOneStep)
 {
     const QString m = mandator(u"Deletes"_qs);
-    const QString ann = person(m, u"Ann"_qs);
-    const QString bob = person(m, u"Bob"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
+    const QString bob = artist(m, u"Bob"_qs);
     commission(ann, u"Portrait"_qs);
     payment(ann, u"2025-02-01 00:00:00"_qs, 10, u"EUR"_qs);
     TMandatorForm* window = open(m);
@@ -725,7 +588,7 @@ TEST_F(MandatorWindowTest, GoBackShowsTheDatabaseWindowOnThisMandator)
 TEST_F(MandatorWindowTest, DoubleClickInTheDatabaseWindowOpensTheMandatorOnce)
 {
     const QString m = mandator(u"Double-clicked"_qs);
-    person(m, u"Client"_qs, false);
+    artist(m, u"Client"_qs, false);
     auto* database = qobject_cast<DatabaseForm*>(main->OpenDatabaseForm());
     ASSERT_NE(database, nullptr);
     GridPanel& mandators = database->panel(u"Mandator"_qs);
@@ -754,7 +617,7 @@ TEST_F(MandatorWindowTest, DeletingTheMandatorClosesItsWindow)
 {
     const QString m = mandator(u"Short-lived"_qs);
     const QString other = mandator(u"Staying"_qs);
-    person(m, u"Ann"_qs);
+    artist(m, u"Ann"_qs);
     auto* database = qobject_cast<DatabaseForm*>(main->OpenDatabaseForm());
     ASSERT_NE(database, nullptr);
     GridPanel& mandators = database->panel(u"Mandator"_qs);
@@ -798,10 +661,10 @@ private:
 TEST_F(MandatorWindowTest, RowsOpenTheirRecordWindows)
 {
     const QString m = mandator(u"Opening"_qs);
-    const QString artist = person(m, u"Ann"_qs);
-    const QString client = person(m, u"Carl"_qs, false);
-    const QString portrait = commission(artist, u"Portrait"_qs);
-    const QString gone = commission(artist, u"Gone"_qs);
+    const QString ann = artist(m, u"Ann"_qs);
+    const QString client = artist(m, u"Carl"_qs, false);
+    const QString portrait = commission(ann, u"Portrait"_qs);
+    const QString gone = commission(ann, u"Gone"_qs);
     registerRecordWindow(u"ARTIST"_qs, [](WindowHost& host, const QUuid& id) -> DataWindow* {
         return new ArtistStandIn(host, id);
     });
@@ -812,7 +675,7 @@ TEST_F(MandatorWindowTest, RowsOpenTheirRecordWindows)
     // its "Open" button: each opens its own record.
     GridPanel& artists = window->panel(u"Artists"_qs);
     doubleClickCell(artists, 0, u"NAME"_qs);
-    EXPECT_NE(main->FindForm(QUuid::fromString(artist), QString()), nullptr);
+    EXPECT_NE(main->FindForm(QUuid::fromString(ann), QString()), nullptr);
     main->RestoreMdiChild(window);
     window->activatePage(u"Clients"_qs);
     window->searchEdit()->setFocus();
