@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/Errors.h"
 #include "db/ConfigDefaults.h"
@@ -212,6 +214,63 @@ bool viewsAreCurrent(Connection& connection)
     return true;
 }
 
+// The tables whose scripts declare indexes.
+constexpr const char16_t* kIndexedTables[] = {u"ARTIST", u"ARTIST_EVENT", u"COMMISSION", u"COMMISSION_EVENT",
+                                              u"QUOTE",  u"UPLOAD",       u"PAYMENT",    u"COMMUNICATION"};
+
+struct ScriptIndex {
+    QString name;
+    QString sql; // as SQLite keeps it: the statement without its semicolon
+};
+
+// The CREATE INDEX statements of this program's table scripts.
+std::vector<ScriptIndex> scriptIndexes()
+{
+    static const QRegularExpression create(QStringLiteral(R"(CREATE INDEX (\w+) ON [^;]*)"));
+    std::vector<ScriptIndex> indexes;
+    for (const char16_t* table : kIndexedTables) {
+        const QString script = resourceText(QStringLiteral("sql/") + QString::fromUtf16(table) + QStringLiteral(".sql"));
+        for (auto match = create.globalMatch(script); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            indexes.push_back({found.captured(1), found.captured(0).trimmed()});
+        }
+    }
+    return indexes;
+}
+
+QString storedIndexText(Connection& connection, const QString& name)
+{
+    const QVariant stored = GetScalar(
+        connection, QStringLiteral("select sql from sqlite_master where type = 'index' and lower(name) = lower(?)"),
+        {name});
+    return stored.isNull() ? QString() : stored.toString();
+}
+
+bool indexesAreCurrent(Connection& connection)
+{
+    const std::vector<ScriptIndex> indexes = scriptIndexes();
+    return std::all_of(indexes.cbegin(), indexes.cend(),
+                       [&](const ScriptIndex& index) { return storedIndexText(connection, index.name) == index.sql; });
+}
+
+// Like the views, indexes hold nothing of their own: one that is missing or
+// differs from this program's table scripts (an earlier build made it) is
+// made anew, and nothing else changes. Both builds read the same tables, so
+// an earlier build still opens the database; it only reads it by other paths.
+void installIndexes(Connection& connection)
+{
+    for (const ScriptIndex& index : scriptIndexes()) {
+        if (storedIndexText(connection, index.name) == index.sql)
+            continue;
+        try {
+            ExecSql(connection, QStringLiteral("drop index if exists ") + SqlObjectName(index.name, kDbo));
+            ExecSql(connection, index.sql);
+        } catch (const Error& e) {
+            throw Error(formatMessage(QStringLiteral("DB Install %s error: %s"), {index.name, e.message()}));
+        }
+    }
+}
+
 } // namespace
 
 void CreateDatabase(Connection& connection, const QString& name)
@@ -289,10 +348,11 @@ void InstallSchema(Connection& connection)
     if (current > schema)
         throw unknownSchema(QString::number(current));
     if (current == schema) {
-        if (viewsAreCurrent(connection))
+        if (viewsAreCurrent(connection) && indexesAreCurrent(connection))
             return;
         Transaction transaction(connection);
         dropProgramViews(connection);
+        installIndexes(connection);
         installViews(connection);
         transaction.commit();
         return;
@@ -303,6 +363,7 @@ void InstallSchema(Connection& connection)
         dropProgramViews(connection);
         installConfig(connection);
         installTables(connection, current);
+        installIndexes(connection);
         installViews(connection);
         ExecSql(connection, QStringLiteral("update CONFIG set VALUE = ") + SqlQuote(QString::number(schema)) +
                                 QStringLiteral(" where NAME = 'DB_VERSION';"));

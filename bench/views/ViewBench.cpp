@@ -9,7 +9,7 @@
 //   bench_views --db FILE --query SQL       time one query
 //   --no-reference                           leave out the views' first form
 //
-// Without --regenerate an existing FILE is reused with this build's views.
+// Without --regenerate an existing FILE is reused with this build's indexes and views.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
+#include "db/Installer.h"
 #include "tests/views/ViewSchema.h"
 
 using namespace kestrum;
@@ -157,7 +158,9 @@ int run(QStringList args)
         ExecSql(connection, QStringLiteral("ANALYZE"));
     } else {
         connection.open(QStringLiteral("Data Source=") + file);
-        createViews(connection); // the scripts under test, not those the file was made with
+        // The indexes and views of the scripts under test, not those the file was made with.
+        InstallSchema(connection);
+        createViews(connection);
     }
     if (args.contains(QStringLiteral("--views-only")))
         return 0;

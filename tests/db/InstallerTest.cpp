@@ -329,3 +329,40 @@ TEST_F(FreshInstall, ViewsOfAnEarlierBuildAreMadeAnew)
 }
 
 } // namespace
+
+namespace {
+
+QString indexSql(Connection& db, const char* name)
+{
+    return GetScalar(db, QStringLiteral("select sql from sqlite_master where type = 'index' and name = ?"),
+                     {QString::fromLatin1(name)})
+        .toString();
+}
+
+// Indexes hold no data either: a database of the current version with an
+// index an earlier build made (here the payments' narrow one) or without one
+// gets this build's indexes, its rows untouched.
+TEST_F(FreshInstall, IndexesOfAnEarlierBuildAreMadeAnew)
+{
+    const QString payments = indexSql(m_db, "IX_PAYMENT_ARTIST_ID");
+    const QString quotes = indexSql(m_db, "IX_QUOTE_EVENT_ID");
+    ASSERT_TRUE(payments.startsWith(QStringLiteral("CREATE INDEX IX_PAYMENT_ARTIST_ID ON PAYMENT (ARTIST_ID, ")));
+    ExecSql(m_db, QStringLiteral("drop index IX_PAYMENT_ARTIST_ID; drop index IX_QUOTE_EVENT_ID; "
+                                 "create index IX_PAYMENT_ARTIST_ID on PAYMENT (ARTIST_ID)"));
+    const QString rowsBefore = GetScalar(m_db, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString();
+
+    Connection again;
+    CreateDatabase(again, QStringLiteral("kestrum2"));
+    InstallSchema(again);
+    EXPECT_EQ(indexSql(again, "IX_PAYMENT_ARTIST_ID"), payments);
+    EXPECT_EQ(indexSql(again, "IX_QUOTE_EVENT_ID"), quotes);
+    EXPECT_EQ(config(again, "DB_VERSION"), QString::number(GetSqlVersion()));
+    EXPECT_EQ(GetScalar(again, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString(), rowsBefore);
+    EXPECT_FALSE(again.inTransaction());
+
+    test::StatementTrace trace(again);
+    InstallSchema(again);
+    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+}
+
+} // namespace

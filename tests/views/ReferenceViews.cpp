@@ -157,6 +157,7 @@ int expectViewsMatchReference(Connection& connection, const QString& label)
     for (const QVariant& id : column(connection, QStringLiteral("SELECT ID FROM ARTIST ORDER BY ID LIMIT 40"))) {
         compare("vw_COMMISSION", commission, QStringLiteral("WHERE ARTIST_ID = ?"), id);
         compare("vw_ARTIST", artist, QStringLiteral("WHERE ID = ?"), id);
+        compare("vw_PAYMENT", payment, QStringLiteral("WHERE ARTIST_ID = ?"), id);
     }
     // One commission at a time: its status still depends on the artist's others.
     for (const QVariant& id : column(connection, QStringLiteral("SELECT ID FROM COMMISSION ORDER BY ID LIMIT 60")))
