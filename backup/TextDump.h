@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
@@ -28,10 +29,12 @@ class Connection;
 // midnight), numbers with the locale's decimal point and no grouping.
 
 // Where the lines go, one at a time: the dump never holds the whole book.
+// A line comes as its UTF-8 bytes, without a line end; the bytes are valid
+// only during the call.
 class TextDumpSink {
 public:
     virtual ~TextDumpSink() = default;
-    virtual void addLine(const QString& line) = 0;
+    virtual void addLine(QByteArrayView utf8) = 0;
 };
 
 // Reads ten sorted queries, each once from start to end, and merges them.
@@ -45,7 +48,7 @@ void BuildTextDump(Connection& connection, QStringList& lines);
 class TextDumpDigest : public TextDumpSink {
 public:
     explicit TextDumpDigest(QFile* file = nullptr);
-    void addLine(const QString& line) override;
+    void addLine(QByteArrayView utf8) override;
     // 64 lower-case hex digits; ends the digest.
     QString checksum();
     qint64 lineCount() const { return m_lines; }

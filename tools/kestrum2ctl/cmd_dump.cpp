@@ -13,11 +13,11 @@ namespace {
 class StandardOutput : public TextDumpSink {
 public:
     ~StandardOutput() override { flush(); }
-    void addLine(const QString& line) override
+    void addLine(QByteArrayView utf8) override
     {
-        m_buffer += line.toUtf8();
-        m_buffer += "\r\n";
-        if (m_buffer.size() > (1 << 16))
+        m_buffer.append(utf8);
+        m_buffer.append("\r\n", 2);
+        if (m_buffer.size() > (1 << 20))
             flush();
     }
     void flush()
