@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/BookFigures.h"
+#include "db/BookRows.h"
 
 namespace kestrum {
 
@@ -18,81 +21,100 @@ namespace {
 
 using namespace figures;
 
-// The rows of one artist, oldest commission first (the order of the
-// artist's index), each commission's quote rows by event date, event ID and
-// row, the order in which the engine adds them up.
-const char* const kCommissionEvents =
-    "SELECT c.ID, e.ID, e.DATE, e.STATE FROM COMMISSION c LEFT JOIN COMMISSION_EVENT e ON e.COMMISSION_ID = c.ID "
-    "WHERE c.ARTIST_ID IS ?1 ORDER BY c.rowid";
-const char* const kQuotes =
-    "SELECT c.ID, e.ID, e.DATE, q.CURRENCY, q.IS_FREE, q.AMOUNT, q.AMOUNT_LOCAL FROM COMMISSION c "
-    "JOIN COMMISSION_EVENT e ON e.COMMISSION_ID = c.ID AND e.STATE = 'quote' JOIN QUOTE q ON q.EVENT_ID = e.ID "
-    "WHERE c.ARTIST_ID IS ?1 ORDER BY c.rowid, e.DATE, e.ID, q.rowid";
-const char* const kUploads =
-    "SELECT c.ID, e.ID, e.STATE, u.ID, u.PROHIBIT FROM COMMISSION c "
-    "JOIN COMMISSION_EVENT e ON e.COMMISSION_ID = c.ID AND e.STATE IN ('upload a', 'upload c') "
-    "LEFT JOIN UPLOAD u ON u.EVENT_ID = e.ID WHERE c.ARTIST_ID IS ?1";
-const char* const kPayments = "SELECT CURRENCY, AMOUNT FROM PAYMENT WHERE ARTIST_ID = ?1";
-const char* const kArtistEvents = "SELECT ID, DATE, STATE FROM ARTIST_EVENT WHERE ARTIST_ID = ?1";
+// The rows of one artist (or of the commissions without artist) in one walk
+// down the indexes: each commission, its events, and under each event its
+// quote rows or its uploads. Columns: artist, commission ID and rowid,
+// event ID, date and state, quote currency, free flag, amount, local amount
+// and rowid, upload ID and prohibit flag. The quote rows and uploads are
+// looked up for events of their states only (a NULL key skips the lookup).
+#define KESTRUM_ROWS_COLUMNS                                                                                         \
+    "c.ID, c.rowid, e.ID, e.DATE, e.STATE, q.CURRENCY, q.IS_FREE, q.AMOUNT, q.AMOUNT_LOCAL, q.rowid, u.ID, u.PROHIBIT "
+#define KESTRUM_ROWS_JOINS                                                                                           \
+    "LEFT JOIN COMMISSION_EVENT e ON e.COMMISSION_ID = c.ID "                                                        \
+    "LEFT JOIN QUOTE q ON q.EVENT_ID = CASE WHEN e.STATE = 'quote' THEN e.ID END "                                   \
+    "LEFT JOIN UPLOAD u ON u.EVENT_ID = CASE WHEN e.STATE IN ('upload a', 'upload c') THEN e.ID END "
+const char* const kArtistRows =
+    "SELECT c.ARTIST_ID, " KESTRUM_ROWS_COLUMNS "FROM COMMISSION c " KESTRUM_ROWS_JOINS "WHERE c.ARTIST_ID IS ?1";
+const char* const kArtistPayments = "SELECT ARTIST_ID, CURRENCY, AMOUNT FROM PAYMENT WHERE ARTIST_ID = ?1";
+const char* const kArtistEvents = "SELECT ARTIST_ID, ID, DATE, STATE FROM ARTIST_EVENT WHERE ARTIST_ID = ?1";
 const char* const kArtistOfCommission = "SELECT ARTIST_ID FROM COMMISSION WHERE ID = ?1";
 
-// The whole book, table by table, for reads that take many artists: a plain
-// scan of each table costs less than finding each artist's rows by index.
-const char* const kAllArtists = "SELECT ID FROM ARTIST";
-const char* const kAllCommissions = "SELECT ID, ARTIST_ID FROM COMMISSION ORDER BY rowid";
+// The same for every artist of one mandator, artists without rows included.
+const char* const kMandatorRows = "SELECT a.ID, " KESTRUM_ROWS_COLUMNS
+                                  "FROM ARTIST a LEFT JOIN COMMISSION c ON c.ARTIST_ID = a.ID " KESTRUM_ROWS_JOINS
+                                  "WHERE a.MANDATOR_ID = ?1";
+const char* const kMandatorPayments =
+    "SELECT p.ARTIST_ID, p.CURRENCY, p.AMOUNT FROM ARTIST a JOIN PAYMENT p ON p.ARTIST_ID = a.ID "
+    "WHERE a.MANDATOR_ID = ?1";
+const char* const kMandatorArtistEvents =
+    "SELECT x.ARTIST_ID, x.ID, x.DATE, x.STATE FROM ARTIST a JOIN ARTIST_EVENT x ON x.ARTIST_ID = a.ID "
+    "WHERE a.MANDATOR_ID = ?1";
+// An artist's mandator, its number of artists and the book's.
+const char* const kMandatorOf =
+    "SELECT a.MANDATOR_ID, (SELECT count(*) FROM ARTIST m WHERE m.MANDATOR_ID = a.MANDATOR_ID), "
+    "(SELECT count(*) FROM ARTIST) FROM ARTIST a WHERE a.ID = ?1";
+
+// The whole book, table by table: a plain scan of each table costs less
+// than finding each artist's rows by index.
+const char* const kAllCommissions = "SELECT ARTIST_ID, ID, rowid FROM COMMISSION";
 const char* const kAllEvents = "SELECT COMMISSION_ID, ID, DATE, STATE FROM COMMISSION_EVENT";
 const char* const kAllQuotes = "SELECT EVENT_ID, CURRENCY, IS_FREE, AMOUNT, AMOUNT_LOCAL, rowid FROM QUOTE";
 const char* const kAllUploads = "SELECT EVENT_ID, ID, PROHIBIT FROM UPLOAD";
 const char* const kAllPayments = "SELECT ARTIST_ID, CURRENCY, AMOUNT FROM PAYMENT";
 const char* const kAllArtistEvents = "SELECT ARTIST_ID, ID, DATE, STATE FROM ARTIST_EVENT";
+const char* const kCounts = "SELECT (SELECT count(*) FROM COMMISSION), (SELECT count(*) FROM COMMISSION_EVENT)";
 
-// After this many artists read one by one, a statement reads the rest of the
-// book at once.
-constexpr size_t kArtistsBeforeWholeBook = 8;
-
-bool isState(const std::string& state, const char* lower)
-{
-    const size_t n = std::strlen(lower);
-    if (state.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = state[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
+// After this many artists read one by one, a statement reads the rest of
+// their mandator, or of the book, at once.
+constexpr std::size_t kArtistsBeforeBulk = 8;
 
 struct StatementCloser {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-std::string columnText(sqlite3_stmt* statement, int column)
+std::string_view columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, size_t(sqlite3_column_bytes(statement, column))) : std::string();
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, column))) : std::string_view();
 }
 
-// An artist key: the ID, or no value for the commissions without artist.
+bool isNull(sqlite3_stmt* statement, int column)
+{
+    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+std::optional<double> optionalReal(sqlite3_stmt* statement, int column)
+{
+    return isNull(statement, column) ? std::nullopt : std::optional<double>(sqlite3_column_double(statement, column));
+}
+
+// An ID or date column in the book's form; the tables' CHECKs hold them to it.
+bool idAt(sqlite3_stmt* statement, int column, figures::Id& id)
+{
+    return figures::parseId(columnText(statement, column), id);
+}
+
+bool dateAt(sqlite3_stmt* statement, int column, figures::Date& date)
+{
+    return figures::parseDate(columnText(statement, column), date);
+}
+
+std::string_view valueText(sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
+}
+
+// An artist key: the ID, or none for the commissions without artist.
 struct ArtistKey {
-    bool isNull = true;
-    std::string id;
-    std::string mapKey() const { return isNull ? std::string(1, '\0') : id; }
+    bool hasArtist = false;
+    Id id;
 };
 
-ArtistKey artistKey(sqlite3_value* value)
-{
-    ArtistKey key;
-    if (sqlite3_value_type(value) != SQLITE_NULL) {
-        key.isNull = false;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        key.id.assign(text ? text : "", size_t(sqlite3_value_bytes(value)));
-    }
-    return key;
-}
+struct IdHash {
+    std::size_t operator()(const Id& id) const { return std::size_t(id.hi * 0x9E3779B97F4A7C15ULL ^ id.lo); }
+};
 
 // The table and its statements: one per connection and table, prepared on
 // first use and kept until the connection closes.
@@ -100,9 +122,11 @@ struct FigureTable : sqlite3_vtab {
     sqlite3* db = nullptr;
     bool artists = false; // artist_figures, else commission_figures
     std::unordered_map<const char*, StatementPtr> statements;
+    Words words;
 
-    // A prepared statement, reset and bound to the artist (or commission).
-    sqlite3_stmt* statement(const char* sql, const ArtistKey& key)
+    // A prepared statement, reset, with its parameter bound to text (NULL
+    // without).
+    sqlite3_stmt* statement(const char* sql, std::optional<std::string_view> parameter)
     {
         StatementPtr& kept = statements[sql];
         if (!kept) {
@@ -115,250 +139,230 @@ struct FigureTable : sqlite3_vtab {
         }
         sqlite3_stmt* s = kept.get();
         sqlite3_reset(s);
-        if (key.isNull)
-            sqlite3_bind_null(s, 1);
-        else
-            sqlite3_bind_text(s, 1, key.id.data(), int(key.id.size()), SQLITE_STATIC);
+        if (sqlite3_bind_parameter_count(s) > 0) {
+            if (parameter)
+                sqlite3_bind_text(s, 1, parameter->data(), int(parameter->size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(s, 1);
+        }
         return s;
     }
 
-    void fail(const char* what)
+    bool fail(const char* what)
     {
         sqlite3_free(zErrMsg);
         zErrMsg = sqlite3_mprintf("%s: %s", what, sqlite3_errmsg(db));
+        return false;
     }
 
-    // Every row of one artist that the figures need. False with the error set.
-    bool load(const ArtistKey& key, ArtistRows& rows)
+    bool badRow(const char* table)
     {
-        std::unordered_map<std::string, size_t> commissionAt;
-        sqlite3_stmt* s = statement(kCommissionEvents, key);
+        sqlite3_free(zErrMsg);
+        zErrMsg = sqlite3_mprintf("%s holds an ID or date that is not in the book's form", table);
+        return false;
+    }
+
+    // Runs sql and hands each row to take, which returns false for a row
+    // it cannot read.
+    template <typename Take>
+    bool run(const char* sql, std::optional<std::string_view> parameter, const char* table, Take&& take)
+    {
+        sqlite3_stmt* s = statement(sql, parameter);
         if (!s)
-            return fail("commission events"), false;
+            return fail(table);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::string id = columnText(s, 0);
-            auto [it, added] = commissionAt.try_emplace(id, rows.commissions.size());
-            if (added)
-                rows.commissions.push_back({std::move(id), {}});
-            if (sqlite3_column_type(s, 1) != SQLITE_NULL)
-                rows.commissions[it->second].events.push_back({columnText(s, 1), columnText(s, 2), columnText(s, 3)});
+            if (!take(s)) {
+                sqlite3_reset(s);
+                return badRow(table);
+            }
         }
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return fail("commission events"), false;
+        return rc == SQLITE_DONE || fail(table);
+    }
 
-        s = statement(kQuotes, key);
-        if (!s)
-            return fail("quotes"), false;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const auto at = commissionAt.find(columnText(s, 0));
-            if (at == commissionAt.end())
-                continue;
-            QuoteRow quote;
-            quote.commission = at->second;
-            quote.eventId = columnText(s, 1);
-            quote.eventDate = columnText(s, 2);
-            quote.currency = columnText(s, 3);
-            quote.isFree = sqlite3_column_type(s, 4) == SQLITE_NULL ? 0 : sqlite3_column_int(s, 4);
-            quote.amount = sqlite3_column_double(s, 5);
-            if (sqlite3_column_type(s, 6) != SQLITE_NULL)
-                quote.amountLocal = sqlite3_column_double(s, 6);
-            rows.quotes.push_back(std::move(quote));
+    // A row of kArtistRows or kMandatorRows.
+    static bool takeJoined(BookRows& rows, sqlite3_stmt* s)
+    {
+        std::optional<Id> artist;
+        if (!isNull(s, 0) && !idAt(s, 0, artist.emplace()))
+            return false;
+        if (isNull(s, 1)) {
+            if (artist)
+                rows.addArtist(*artist); // an artist without commissions
+            return true;
         }
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return fail("quotes"), false;
-
-        s = statement(kUploads, key);
-        if (!s)
-            return fail("uploads"), false;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const auto at = commissionAt.find(columnText(s, 0));
-            if (at == commissionAt.end())
-                continue;
-            UploadRow upload;
-            upload.commission = at->second;
-            upload.eventId = columnText(s, 1);
-            upload.state = columnText(s, 2);
-            upload.uploadId = columnText(s, 3);
-            upload.prohibit = sqlite3_column_int(s, 4);
-            rows.uploads.push_back(std::move(upload));
-        }
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return fail("uploads"), false;
-
-        if (!key.isNull) {
-            s = statement(kPayments, key);
-            if (!s)
-                return fail("payments"), false;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-                rows.payments.push_back({columnText(s, 0), sqlite3_column_double(s, 1)});
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE)
-                return fail("payments"), false;
-        }
-
-        if (artists && !key.isNull) {
-            s = statement(kArtistEvents, key);
-            if (!s)
-                return fail("artist events"), false;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-                rows.artistEvents.push_back({columnText(s, 0), columnText(s, 1), columnText(s, 2)});
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE)
-                return fail("artist events"), false;
+        Id commission;
+        if (!idAt(s, 1, commission))
+            return false;
+        rows.addCommission(artist, commission, sqlite3_column_int64(s, 2));
+        if (isNull(s, 3))
+            return true;
+        Id event;
+        Date date = 0;
+        if (!idAt(s, 3, event) || !dateAt(s, 4, date))
+            return false;
+        rows.addEvent(commission, event, date, columnText(s, 5));
+        if (!isNull(s, 10))
+            rows.addQuote(event, columnText(s, 6), isNull(s, 7) ? 0 : sqlite3_column_int(s, 7),
+                          sqlite3_column_double(s, 8), optionalReal(s, 9), sqlite3_column_int64(s, 10));
+        if (!isNull(s, 11)) {
+            Id upload;
+            if (!idAt(s, 11, upload))
+                return false;
+            rows.addUpload(event, upload, sqlite3_column_int(s, 12));
         }
         return true;
     }
 
-    // Every row of the book, by artist key (ArtistKey::mapKey). The rows of
-    // each artist come in the order load() gives them.
-    bool loadAll(std::unordered_map<std::string, ArtistRows>& book)
+    static bool takePayment(BookRows& rows, sqlite3_stmt* s)
     {
-        const ArtistKey none;
-        int rc = SQLITE_DONE;
-        const auto run = [&](const char* sql, const char* what, auto&& row) {
-            sqlite3_stmt* s = statement(sql, none);
-            if (!s)
-                return fail(what), false;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-                row(s);
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE)
-                return fail(what), false;
-            return true;
-        };
-        const auto keyOf = [](sqlite3_stmt* s, int column) {
-            return sqlite3_column_type(s, column) == SQLITE_NULL ? std::string(1, '\0') : columnText(s, column);
-        };
-        if (artists && !run(kAllArtists, "artists", [&](sqlite3_stmt* s) { book[columnText(s, 0)]; }))
+        Id artist;
+        if (!idAt(s, 0, artist))
             return false;
+        rows.addPayment(artist, columnText(s, 1), sqlite3_column_double(s, 2));
+        return true;
+    }
 
-        struct CommissionAt {
-            ArtistRows* rows;
-            size_t index;
-        };
-        std::unordered_map<std::string, CommissionAt> commissionAt;
-        if (!run(kAllCommissions, "commissions", [&](sqlite3_stmt* s) {
-                ArtistRows& rows = book[keyOf(s, 1)];
-                std::string id = columnText(s, 0);
-                commissionAt.emplace(id, CommissionAt{&rows, rows.commissions.size()});
-                rows.commissions.push_back({std::move(id), {}});
-            }))
+    static bool takeArtistEvent(BookRows& rows, sqlite3_stmt* s)
+    {
+        Id artist;
+        Id id;
+        Date date = 0;
+        if (!idAt(s, 0, artist) || !idAt(s, 1, id) || !dateAt(s, 2, date))
             return false;
-        if (!run(kAllEvents, "commission events", [&](sqlite3_stmt* s) {
-                const auto at = commissionAt.find(columnText(s, 0));
-                if (at != commissionAt.end())
-                    at->second.rows->commissions[at->second.index].events.push_back(
-                        {columnText(s, 1), columnText(s, 2), columnText(s, 3)});
-            }))
-            return false;
+        rows.addArtistEvent(artist, id, date, columnText(s, 3));
+        return true;
+    }
 
-        // The events by ID, once no event moves any more.
-        struct EventAt {
-            ArtistRows* rows;
-            size_t commission;
-            const Event* event;
-            bool uploaded = false;
-        };
-        std::unordered_map<std::string_view, EventAt> eventAt;
-        eventAt.reserve(commissionAt.size() * 4);
-        for (auto& [id, at] : commissionAt) {
-            for (const Event& event : at.rows->commissions[at.index].events)
-                eventAt.emplace(event.id, EventAt{at.rows, at.index, &event});
-        }
+    // Every row of one artist, or of one mandator's artists, that the
+    // figures need.
+    bool loadJoined(const char* joined, const char* payments, const char* artistEvents,
+                    std::optional<std::string_view> key, bool withPayments, BookRows& rows)
+    {
+        if (!run(joined, key, "commissions", [&](sqlite3_stmt* s) { return takeJoined(rows, s); }))
+            return false;
+        if (key && withPayments && !run(payments, key, "payments", [&](sqlite3_stmt* s) { return takePayment(rows, s); }))
+            return false;
+        if (key && artists &&
+            !run(artistEvents, key, "artist events", [&](sqlite3_stmt* s) { return takeArtistEvent(rows, s); }))
+            return false;
+        rows.finish();
+        return true;
+    }
 
-        struct Ordered {
-            ArtistRows* rows;
-            size_t commission;
-            const std::string* date;
-            const std::string* eventId;
-            sqlite3_int64 rowid;
-            QuoteRow quote;
-        };
-        std::vector<Ordered> quotes;
-        if (!run(kAllQuotes, "quotes", [&](sqlite3_stmt* s) {
-                const auto at = eventAt.find(columnText(s, 0));
-                if (at == eventAt.end() || !isState(at->second.event->state, "quote"))
-                    return;
-                QuoteRow quote;
-                quote.commission = at->second.commission;
-                quote.eventId = at->second.event->id;
-                quote.eventDate = at->second.event->date;
-                quote.currency = columnText(s, 1);
-                quote.isFree = sqlite3_column_type(s, 2) == SQLITE_NULL ? 0 : sqlite3_column_int(s, 2);
-                quote.amount = sqlite3_column_double(s, 3);
-                if (sqlite3_column_type(s, 4) != SQLITE_NULL)
-                    quote.amountLocal = sqlite3_column_double(s, 4);
-                quotes.push_back({at->second.rows, at->second.commission, &at->second.event->date,
-                                  &at->second.event->id, sqlite3_column_int64(s, 5), std::move(quote)});
+    // Every row of the book.
+    bool loadAll(bool withPayments, BookRows& rows)
+    {
+        if (!run(kCounts, std::nullopt, "commissions", [&](sqlite3_stmt* s) {
+                rows.reserve(size_t(sqlite3_column_int64(s, 0)), size_t(sqlite3_column_int64(s, 1)));
+                return true;
             }))
             return false;
-        // The order of the artist's own read: commission, event date, event ID, row.
-        std::sort(quotes.begin(), quotes.end(), [](const Ordered& a, const Ordered& b) {
-            if (a.rows != b.rows)
-                return a.rows < b.rows;
-            if (a.commission != b.commission)
-                return a.commission < b.commission;
-            if (int c = a.date->compare(*b.date))
-                return c < 0;
-            if (int c = a.eventId->compare(*b.eventId))
-                return c < 0;
-            return a.rowid < b.rowid;
-        });
-        for (Ordered& q : quotes)
-            q.rows->quotes.push_back(std::move(q.quote));
-
-        const auto isUploadState = [](const std::string& state) {
-            return isState(state, "upload a") || isState(state, "upload c");
-        };
-        if (!run(kAllUploads, "uploads", [&](sqlite3_stmt* s) {
-                const auto at = eventAt.find(columnText(s, 0));
-                if (at == eventAt.end() || !isUploadState(at->second.event->state))
-                    return;
-                at->second.uploaded = true;
-                at->second.rows->uploads.push_back({at->second.commission, at->second.event->id,
-                                                    at->second.event->state, columnText(s, 1),
-                                                    sqlite3_column_int(s, 2)});
+        if (!run(kAllCommissions, std::nullopt, "COMMISSION", [&](sqlite3_stmt* s) {
+                std::optional<Id> artist;
+                Id id;
+                if ((!isNull(s, 0) && !idAt(s, 0, artist.emplace())) || !idAt(s, 1, id))
+                    return false;
+                rows.addCommission(artist, id, sqlite3_column_int64(s, 2));
+                return true;
             }))
             return false;
-        for (auto& [id, at] : eventAt) {
-            if (!at.uploaded && isUploadState(at.event->state))
-                at.rows->uploads.push_back({at.commission, at.event->id, at.event->state, std::string(), 0});
-        }
-
-        if (!run(kAllPayments, "payments", [&](sqlite3_stmt* s) {
-                book[keyOf(s, 0)].payments.push_back({columnText(s, 1), sqlite3_column_double(s, 2)});
+        if (!run(kAllEvents, std::nullopt, "COMMISSION_EVENT", [&](sqlite3_stmt* s) {
+                Id commission;
+                Id id;
+                Date date = 0;
+                if (!idAt(s, 0, commission) || !idAt(s, 1, id) || !dateAt(s, 2, date))
+                    return false;
+                rows.addEvent(commission, id, date, columnText(s, 3));
+                return true;
             }))
             return false;
-        if (artists && !run(kAllArtistEvents, "artist events", [&](sqlite3_stmt* s) {
-                book[keyOf(s, 0)].artistEvents.push_back({columnText(s, 1), columnText(s, 2), columnText(s, 3)});
+        if (!run(kAllQuotes, std::nullopt, "QUOTE", [&](sqlite3_stmt* s) {
+                Id event;
+                if (!idAt(s, 0, event))
+                    return false;
+                rows.addQuote(event, columnText(s, 1), isNull(s, 2) ? 0 : sqlite3_column_int(s, 2),
+                              sqlite3_column_double(s, 3), optionalReal(s, 4), sqlite3_column_int64(s, 5));
+                return true;
             }))
             return false;
+        if (!run(kAllUploads, std::nullopt, "UPLOAD", [&](sqlite3_stmt* s) {
+                Id event;
+                Id id;
+                if (!idAt(s, 0, event) || !idAt(s, 1, id))
+                    return false;
+                rows.addUpload(event, id, sqlite3_column_int(s, 2));
+                return true;
+            }))
+            return false;
+        if (withPayments &&
+            !run(kAllPayments, std::nullopt, "PAYMENT", [&](sqlite3_stmt* s) { return takePayment(rows, s); }))
+            return false;
+        if (artists && !run(kAllArtistEvents, std::nullopt, "ARTIST_EVENT",
+                            [&](sqlite3_stmt* s) { return takeArtistEvent(rows, s); }))
+            return false;
+        rows.finish();
         return true;
     }
 };
 
-// What a statement has worked out so far for each artist it read.
+// What a statement has read or worked out for one artist. The figures are
+// worked out on first use, from rows read alone or with many others.
 struct ArtistResult {
+    ArtistRows rows;
+    bool done = false;
     std::vector<CommissionFigures> commissions;
-    std::unordered_map<std::string, size_t> commissionAt;
+    std::vector<std::uint32_t> byId; // commissions by ID
     ArtistFigures artist;
 };
 
+enum Columns { kCommissionId = 0, kCommissionArtist = 1, kCommissionPayStatus = 5 };
+enum Plan { kNone = 0, kByCommission = 1, kByArtist = 2, kWithPayStatus = 4 };
+
 struct FigureCursor : sqlite3_vtab_cursor {
-    std::unordered_map<std::string, std::unique_ptr<ArtistResult>> results;
-    bool wholeBook = false; // every artist of the book is in results
+    std::unordered_map<Id, std::unique_ptr<ArtistResult>, IdHash> results;
+    std::unique_ptr<ArtistResult> noArtist;
+    bool wholeBook = false;             // every artist of the book is in results
+    std::size_t readAlone = 0;          // artists read one by one
+    std::size_t artistsInBulk = 0;      // of the mandators read at once
+    std::unordered_set<std::string> mandators; // read at once
     const ArtistResult* current = nullptr;
     ArtistKey currentKey;
-    std::vector<size_t> rows; // the commissions (or the one artist row) of this filter
-    size_t at = 0;
-};
+    std::vector<std::uint32_t> rows; // the commissions (or the one artist row) of this filter
+    std::size_t at = 0;
 
-enum Columns { kCommissionId = 0, kCommissionArtist = 1 };
-enum Plan { kByCommissionAndArtist = 3, kByArtist = 2, kByCommission = 1, kNone = 0 };
+    ArtistResult* find(const ArtistKey& key)
+    {
+        if (!key.hasArtist)
+            return noArtist.get();
+        const auto it = results.find(key.id);
+        return it == results.end() ? nullptr : it->second.get();
+    }
+
+    ArtistResult* keep(const ArtistKey& key, ArtistRows&& rows)
+    {
+        auto result = std::make_unique<ArtistResult>();
+        result->rows = std::move(rows);
+        ArtistResult* kept = result.get();
+        if (key.hasArtist)
+            results.emplace(key.id, std::move(result));
+        else
+            noArtist = std::move(result);
+        return kept;
+    }
+
+    // Keeps the groups of a read that took many artists, except those
+    // already kept.
+    void keepAll(BookRows& book)
+    {
+        for (BookRows::Group& group : book.groups()) {
+            const ArtistKey key{group.hasArtist, group.artist};
+            if (!find(key))
+                keep(key, std::move(group.rows));
+        }
+    }
+};
 
 int connect(sqlite3* db, void* artists, int, const char* const*, sqlite3_vtab** table, char**)
 {
@@ -413,18 +417,22 @@ int bestIndex(sqlite3_vtab* table, sqlite3_index_info* info)
         info->aConstraintUsage[artistTerm].argvIndex = ++argument;
         info->aConstraintUsage[artistTerm].omit = 1;
     }
-    info->idxNum = plan;
     if (plan == kNone) {
         info->estimatedCost = 1e12;
         info->estimatedRows = 1000000;
     } else if (plan & kByCommission || artists) {
-        info->estimatedCost = plan == kByCommissionAndArtist || artists ? 1 : 5;
+        info->estimatedCost = plan == (kByCommission | kByArtist) || artists ? 1 : 5;
         info->estimatedRows = 1;
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     } else {
         info->estimatedCost = 50;
         info->estimatedRows = 25;
     }
+    // The payment matching is most of the work: left out when the read
+    // does not take the payment status.
+    if (!artists && (info->colUsed & (sqlite3_uint64(1) << kCommissionPayStatus)))
+        plan |= kWithPayStatus;
+    info->idxNum = plan;
     return SQLITE_OK;
 }
 
@@ -440,6 +448,39 @@ int close(sqlite3_vtab_cursor* cursor)
     return SQLITE_OK;
 }
 
+// Reads the rest of the artist's mandator at once, or the whole book when
+// the mandators read so far hold a third of it. False with the error set.
+bool readInBulk(FigureTable& table, FigureCursor& cursor, const ArtistKey& key, bool withPayments)
+{
+    char idText38[38];
+    idText(key.id, idText38);
+    std::string mandator;
+    long long mandatorArtists = 0;
+    long long bookArtists = 0;
+    if (!table.run(kMandatorOf, std::string_view(idText38, 38), "artists", [&](sqlite3_stmt* s) {
+            mandator.assign(columnText(s, 0));
+            mandatorArtists = sqlite3_column_int64(s, 1);
+            bookArtists = sqlite3_column_int64(s, 2);
+            return true;
+        }))
+        return false;
+    if (bookArtists == 0 || cursor.mandators.count(mandator))
+        return true; // no such artist: read alone
+    BookRows book(table.words);
+    if (3 * (std::size_t(mandatorArtists) + cursor.artistsInBulk) >= std::size_t(bookArtists)) {
+        if (!table.loadAll(withPayments, book))
+            return false;
+        cursor.wholeBook = true;
+    } else {
+        if (!table.loadJoined(kMandatorRows, kMandatorPayments, kMandatorArtistEvents, mandator, withPayments, book))
+            return false;
+        cursor.mandators.insert(mandator);
+        cursor.artistsInBulk += std::size_t(mandatorArtists);
+    }
+    cursor.keepAll(book);
+    return true;
+}
+
 int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_value** argv)
 {
     auto* cursor = static_cast<FigureCursor*>(base);
@@ -447,89 +488,102 @@ int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_v
     cursor->rows.clear();
     cursor->at = 0;
     cursor->current = nullptr;
-    if (plan == kNone || argc < 1) {
+    if ((plan & (kByCommission | kByArtist)) == 0 || argc < 1) {
         sqlite3_free(table->zErrMsg);
         table->zErrMsg = sqlite3_mprintf("%s needs the artist%s", table->artists ? "artist_figures" : "commission_figures",
                                          table->artists ? "" : " or the commission");
         return SQLITE_ERROR;
     }
-    sqlite3_value* commission = (plan & kByCommission) ? argv[0] : nullptr;
+    const bool withPayments = table->artists || (plan & kWithPayStatus);
+    std::optional<Id> commission;
+    if (plan & kByCommission) {
+        // No commission has a NULL ID or one in another form.
+        Id id;
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !parseId(valueText(argv[0]), id))
+            return SQLITE_OK;
+        commission = id;
+    }
     ArtistKey key;
     if (plan & kByArtist) {
-        key = artistKey(argv[(plan & kByCommission) ? 1 : 0]);
+        sqlite3_value* artist = argv[(plan & kByCommission) ? 1 : 0];
+        if (sqlite3_value_type(artist) != SQLITE_NULL) {
+            if (!parseId(valueText(artist), key.id))
+                return SQLITE_OK; // no artist has an ID in another form
+            key.hasArtist = true;
+        }
     } else {
         // Only the commission: its artist comes from the table.
-        if (sqlite3_value_type(commission) == SQLITE_NULL)
-            return SQLITE_OK;
-        ArtistKey id;
-        id.isNull = false;
-        id.id.assign(reinterpret_cast<const char*>(sqlite3_value_text(commission)),
-                     size_t(sqlite3_value_bytes(commission)));
-        sqlite3_stmt* s = table->statement(kArtistOfCommission, id);
-        if (!s)
-            return table->fail("commission"), SQLITE_ERROR;
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW)
-            key = artistKey(sqlite3_column_value(s, 0));
-        sqlite3_reset(s);
-        if (rc == SQLITE_DONE)
+        bool found = false;
+        if (!table->run(kArtistOfCommission, valueText(argv[0]), "commission", [&](sqlite3_stmt* s) {
+                found = true;
+                if (isNull(s, 0))
+                    return true;
+                key.hasArtist = true;
+                return parseId(columnText(s, 0), key.id);
+            }))
+            return SQLITE_ERROR;
+        if (!found)
             return SQLITE_OK; // no such commission
-        if (rc != SQLITE_ROW)
-            return table->fail("commission"), SQLITE_ERROR;
     }
     // A NULL artist given by "=" matches nothing; by "IS" it is the group
     // of commissions without artist. artist_figures has no such group.
-    if (key.isNull && table->artists)
+    if (!key.hasArtist && table->artists)
         return SQLITE_OK;
 
-    const auto figuresOf = [&](const ArtistRows& rows) {
-        auto made = std::make_unique<ArtistResult>();
-        if (table->artists) {
-            made->artist = artistFigures(rows);
-        } else {
-            made->commissions = commissionFigures(rows);
-            for (size_t i = 0; i < made->commissions.size(); ++i)
-                made->commissionAt.emplace(made->commissions[i].id, i);
-        }
-        return made;
-    };
-    const std::string mapKey = key.mapKey();
-    auto found = cursor->results.find(mapKey);
-    if (found == cursor->results.end() && !cursor->wholeBook &&
-        cursor->results.size() >= kArtistsBeforeWholeBook) {
-        std::unordered_map<std::string, ArtistRows> book;
-        if (!table->loadAll(book))
+    ArtistResult* result = cursor->find(key);
+    if (!result && key.hasArtist && !cursor->wholeBook && cursor->readAlone >= kArtistsBeforeBulk) {
+        if (!readInBulk(*table, *cursor, key, withPayments))
             return SQLITE_ERROR;
-        for (auto& [artist, rows] : book) {
-            if (!cursor->results.count(artist))
-                cursor->results.emplace(artist, figuresOf(rows));
-        }
-        cursor->wholeBook = true;
-        found = cursor->results.find(mapKey);
+        result = cursor->find(key);
     }
-    if (found == cursor->results.end()) {
+    if (!result) {
         // Read alone; after the whole book only an artist without any row
         // is missing, and for that no read is needed.
+        BookRows book(table->words);
+        if (!cursor->wholeBook) {
+            std::optional<std::string_view> parameter;
+            char idText38[38];
+            if (key.hasArtist) {
+                idText(key.id, idText38);
+                parameter = std::string_view(idText38, 38);
+            }
+            if (!table->loadJoined(kArtistRows, kArtistPayments, kArtistEvents, parameter, withPayments, book))
+                return SQLITE_ERROR;
+            ++cursor->readAlone;
+        }
         ArtistRows rows;
-        if (!cursor->wholeBook && !table->load(key, rows))
-            return SQLITE_ERROR;
-        found = cursor->results.emplace(mapKey, figuresOf(rows)).first;
+        for (BookRows::Group& group : book.groups()) {
+            if (group.hasArtist == key.hasArtist && group.artist == key.id)
+                rows = std::move(group.rows);
+        }
+        result = cursor->keep(key, std::move(rows));
     }
-    const std::unique_ptr<ArtistResult>& result = found->second;
-    cursor->current = result.get();
+    if (!result->done) {
+        if (table->artists) {
+            result->artist = artistFigures(result->rows);
+        } else {
+            result->commissions = commissionFigures(result->rows, withPayments);
+            result->byId.resize(result->commissions.size());
+            for (std::uint32_t i = 0; i < result->byId.size(); ++i)
+                result->byId[i] = i;
+            std::sort(result->byId.begin(), result->byId.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return result->commissions[a].id < result->commissions[b].id;
+            });
+        }
+        result->rows = ArtistRows();
+        result->done = true;
+    }
+    cursor->current = result;
     cursor->currentKey = key;
     if (table->artists) {
         cursor->rows.push_back(0);
     } else if (commission) {
-        if (sqlite3_value_type(commission) == SQLITE_NULL)
-            return SQLITE_OK;
-        const std::string id(reinterpret_cast<const char*>(sqlite3_value_text(commission)),
-                             size_t(sqlite3_value_bytes(commission)));
-        const auto it = result->commissionAt.find(id);
-        if (it != result->commissionAt.end())
-            cursor->rows.push_back(it->second);
+        const auto it = std::lower_bound(result->byId.begin(), result->byId.end(), *commission,
+                                         [&](std::uint32_t i, const Id& id) { return result->commissions[i].id < id; });
+        if (it != result->byId.end() && result->commissions[*it].id == *commission)
+            cursor->rows.push_back(*it);
     } else {
-        for (size_t i = 0; i < result->commissions.size(); ++i)
+        for (std::uint32_t i = 0; i < result->commissions.size(); ++i)
             cursor->rows.push_back(i);
     }
     return SQLITE_OK;
@@ -547,17 +601,46 @@ int eof(sqlite3_vtab_cursor* base)
     return cursor->at >= cursor->rows.size();
 }
 
+void resultText(sqlite3_context* context, const char* text)
+{
+    sqlite3_result_text(context, text, -1, SQLITE_STATIC);
+}
+
 void resultText(sqlite3_context* context, const std::string& text)
 {
     sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-void resultText(sqlite3_context* context, const Text& text)
+void resultText(sqlite3_context* context, const std::optional<std::string>& text)
 {
     if (text)
         resultText(context, *text);
     else
         sqlite3_result_null(context);
+}
+
+void resultState(sqlite3_context* context, const Word* state)
+{
+    if (state)
+        resultText(context, state->text);
+    else
+        sqlite3_result_null(context);
+}
+
+void resultDate(sqlite3_context* context, const std::optional<Date>& date)
+{
+    if (!date)
+        return sqlite3_result_null(context);
+    char text[19];
+    dateText(*date, text);
+    sqlite3_result_text(context, text, 19, SQLITE_TRANSIENT);
+}
+
+void resultId(sqlite3_context* context, const Id& id)
+{
+    char text[38];
+    idText(id, text);
+    sqlite3_result_text(context, text, 38, SQLITE_TRANSIENT);
 }
 
 void resultReal(sqlite3_context* context, const std::optional<double>& value)
@@ -570,10 +653,15 @@ void resultReal(sqlite3_context* context, const std::optional<double>& value)
 
 void resultArtist(sqlite3_context* context, const ArtistKey& key)
 {
-    if (key.isNull)
-        sqlite3_result_null(context);
+    if (key.hasArtist)
+        resultId(context, key.id);
     else
-        resultText(context, key.id);
+        sqlite3_result_null(context);
+}
+
+void resultUpload(sqlite3_context* context, Upload upload)
+{
+    resultText(context, upload == Upload::No ? "No" : upload == Upload::Yes ? "Yes" : "Prohibit");
 }
 
 int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int index)
@@ -591,25 +679,25 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int index)
         case 6: resultReal(context, f.amountTotalLocal); break;
         case 7: sqlite3_result_int64(context, f.commissionCount); break;
         case 8: sqlite3_result_int64(context, f.commissionRunning); break;
-        case 9: resultText(context, f.firstUpdateCommission); break;
-        case 10: resultText(context, f.firstUpdateArtistEvent); break;
-        case 11: resultText(context, f.lastUpdateCommission); break;
-        case 12: resultText(context, f.lastUpdateArtistEvent); break;
+        case 9: resultDate(context, f.firstUpdateCommission); break;
+        case 10: resultDate(context, f.firstUpdateArtistEvent); break;
+        case 11: resultDate(context, f.lastUpdateCommission); break;
+        case 12: resultDate(context, f.lastUpdateArtistEvent); break;
         default: resultText(context, f.payStatus); break;
         }
         return SQLITE_OK;
     }
     const CommissionFigures& f = cursor->current->commissions[cursor->rows[cursor->at]];
     switch (index) {
-    case 0: resultText(context, f.id); break;
+    case 0: resultId(context, f.id); break;
     case 1: resultArtist(context, cursor->currentKey); break;
-    case 2: resultText(context, f.startDate); break;
-    case 3: resultText(context, f.endDate); break;
-    case 4: resultText(context, f.artStatus); break;
+    case 2: resultDate(context, f.startDate); break;
+    case 3: resultDate(context, f.endDate); break;
+    case 4: resultState(context, f.artStatus); break;
     case 5: resultText(context, f.payStatus); break;
     case 6: resultReal(context, f.amountLocal); break;
-    case 7: resultText(context, f.uploadA); break;
-    default: resultText(context, f.uploadC); break;
+    case 7: resultUpload(context, f.uploadA); break;
+    default: resultUpload(context, f.uploadC); break;
     }
     return SQLITE_OK;
 }

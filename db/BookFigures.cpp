@@ -3,11 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <memory>
-#include <tuple>
 
 #include "db/SqlFunctions.h"
 
@@ -15,47 +13,19 @@ namespace kestrum::figures {
 
 namespace {
 
-// The comparisons of the views follow the NOCASE collation: ASCII letters
-// folded to lower case, everything else as it is.
-std::string folded(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return out;
-}
+// The value of an upper-case hex digit, -1 for any other character.
+constexpr auto kHexValue = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = c >= '0' && c <= '9' ? (signed char)(c - '0') : c >= 'A' && c <= 'F' ? (signed char)(c - 'A' + 10) : -1;
+    return table;
+}();
 
-bool isNoCase(const std::string& text, const char* other)
-{
-    const size_t length = std::char_traits<char>::length(other);
-    if (text.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != other[i])
-            return false;
-    }
-    return true;
-}
+constexpr char kHex[] = "0123456789ABCDEF";
 
-// LIKE 'prefix%': ASCII letters without regard to case.
-bool startsNoCase(const std::string& text, const char* prefix)
+bool startsWith(const std::string& text, std::string_view prefix)
 {
-    const size_t length = std::char_traits<char>::length(prefix);
-    if (text.size() < length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
 }
 
 using Units = long long; // ten-thousandths
@@ -88,48 +58,29 @@ double fromUnits(Units k)
     return double(signedS / scale);
 }
 
-std::string n2(Units k)
+void appendN2(std::string& out, Units k)
 {
-    return formatAmountN2(fromUnits(k)).toStdString();
+    appendAmountText(out, fromUnits(k), true);
 }
 
-std::string plain(Units k)
+void appendPlain(std::string& out, Units k)
 {
-    return formatAmountPlain(fromUnits(k)).toStdString();
+    appendAmountText(out, fromUnits(k), false);
 }
 
-int artClass(const std::string& state)
+bool isActivityDate(Date date)
 {
-    if (isNoCase(state, "fin"))
-        return 1;
-    if (startsNoCase(state, "cancel "))
-        return 2;
-    return 3;
+    // date >= '1951-01-01' and date < '2090-01-01' on the texts
+    return date >= 19510101000000LL && date < 20900101000000LL;
 }
 
-int artRank(const std::string& state)
-{
-    static const char* const ranked[] = {"c aw hires", "c aw cont", "c td feedback", "c aw sk",
-                                         "rejected",   "c aw ack",  "c td initcm",   "idea"};
-    for (int i = 0; i < 8; ++i) {
-        if (isNoCase(state, ranked[i]))
-            return i + 1;
-    }
-    return 9;
-}
-
-bool isActivityDate(const std::string& date)
-{
-    return date >= "1951-01-01" && date < "2090-01-01";
-}
-
-void keepMin(Text& current, const std::string& value)
+void keepMin(std::optional<Date>& current, Date value)
 {
     if (!current || value < *current)
         current = value;
 }
 
-void keepMax(Text& current, const std::string& value)
+void keepMax(std::optional<Date>& current, Date value)
 {
     if (!current || value > *current)
         current = value;
@@ -137,38 +88,62 @@ void keepMax(Text& current, const std::string& value)
 
 // The payment matching of one artist: the status text of each commission
 // that has quote lines.
-std::vector<Text> payStatuses(const ArtistRows& rows)
+std::vector<std::optional<std::string>> payStatuses(const ArtistRows& rows)
 {
     struct Line {
-        size_t commission;
-        const std::string* eventDate;
-        const std::string* eventId;
-        const std::string* currency;
-        std::string currencyKey;
+        std::uint32_t commission;
+        Date eventDate;
+        Id eventId;
+        const Word* currency; // as the line's first quote row spells it
+        const Word* key;      // the currency group
+        int rank;             // of key among the artist's currencies, by folded text
         int isFree;
         Units amount = 0;
         Units notPaidWithDiscounts = 0;
     };
-    // Quote rows netted into one line per event, currency and free flag.
+    // Quote rows netted into one line per event, currency and free flag. An
+    // event's rows are next to each other (the rows' order), and the lines
+    // come out grouped by commission.
     std::vector<Line> lines;
-    std::map<std::tuple<std::string, std::string, int>, size_t> lineOf;
-    for (const QuoteRow& quote : rows.quotes) {
-        std::string key = folded(quote.currency);
-        const auto [it, added] = lineOf.try_emplace(std::make_tuple(quote.eventId, key, quote.isFree), lines.size());
-        if (added)
-            lines.push_back({quote.commission, &quote.eventDate, &quote.eventId, &quote.currency, std::move(key),
-                             quote.isFree});
-        lines[it->second].amount += toUnits(quote.amount);
+    lines.reserve(rows.quotes.size());
+    std::vector<const Word*> keys; // the artist's currency groups
+    size_t eventStart = 0;
+    for (size_t i = 0; i < rows.quotes.size(); ++i) {
+        const QuoteRow& quote = rows.quotes[i];
+        if (i == 0 || quote.eventId != rows.quotes[i - 1].eventId)
+            eventStart = lines.size();
+        const Word* key = quote.currency->folded;
+        Line* line = nullptr;
+        for (size_t l = eventStart; l < lines.size(); ++l) {
+            if (lines[l].key == key && lines[l].isFree == quote.isFree) {
+                line = &lines[l];
+                break;
+            }
+        }
+        if (!line) {
+            lines.push_back({quote.commission, quote.eventDate, quote.eventId, quote.currency, key, 0, quote.isFree});
+            line = &lines.back();
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+        }
+        line->amount += toUnits(quote.amount);
     }
+    std::sort(keys.begin(), keys.end(), [](const Word* a, const Word* b) { return a->text < b->text; });
+    const auto rankOf = [&](const Word* key) { return int(std::find(keys.begin(), keys.end(), key) - keys.begin()); };
+    for (Line& line : lines)
+        line.rank = rankOf(line.key);
 
     struct Paid {
         Units paid = 0;
         Units refunded = 0;
         bool anyPayment = false; // TotalPayment is missing without one
     };
-    std::map<std::string, Paid> paidIn;
+    std::vector<Paid> paidIn(keys.size());
     for (const PaymentRow& payment : rows.payments) {
-        Paid& paid = paidIn[folded(payment.currency)];
+        const int rank = rankOf(payment.currency->folded);
+        if (rank == int(keys.size()))
+            continue; // a currency without quote lines pays nothing here
+        Paid& paid = paidIn[size_t(rank)];
         const Units amount = toUnits(payment.amount);
         if (amount >= 0) {
             paid.paid += amount;
@@ -184,20 +159,19 @@ std::vector<Text> payStatuses(const ArtistRows& rows)
     for (Line& line : lines)
         order.push_back(&line);
     std::sort(order.begin(), order.end(), [](const Line* a, const Line* b) {
-        if (int c = a->currencyKey.compare(b->currencyKey))
-            return c < 0;
-        if (int c = a->eventDate->compare(*b->eventDate))
-            return c < 0;
-        if (int c = a->eventId->compare(*b->eventId))
-            return c < 0;
+        if (a->rank != b->rank)
+            return a->rank < b->rank;
+        if (a->eventDate != b->eventDate)
+            return a->eventDate < b->eventDate;
+        if (a->eventId != b->eventId)
+            return a->eventId < b->eventId;
         return a->isFree < b->isFree;
     });
     for (size_t from = 0; from < order.size();) {
         size_t to = from;
-        while (to < order.size() && order[to]->currencyKey == order[from]->currencyKey)
+        while (to < order.size() && order[to]->rank == order[from]->rank)
             ++to;
-        const auto paidIt = paidIn.find(order[from]->currencyKey);
-        const Paid paid = paidIt == paidIn.end() ? Paid{} : paidIt->second;
+        const Paid paid = paidIn[size_t(order[from]->rank)];
         const Units netPaid = paid.paid - paid.refunded;
         Units running = 0;   // R: prices so far
         Units discounts = 0; // D
@@ -230,75 +204,230 @@ std::vector<Text> payStatuses(const ArtistRows& rows)
         from = to;
     }
 
-    // One entry per commission, currency and free flag.
+    // One entry per commission, currency and free flag, in the order the
+    // lines first name them.
     struct Entry {
-        const std::string* currency;
-        std::string currencyKey;
+        const Word* currency;
+        const Word* key;
         int isFree;
         Units a = 0;
         Units n = 0;
     };
-    std::vector<std::vector<Entry>> entries(rows.commissions.size());
-    for (const Line& line : lines) {
-        std::vector<Entry>& list = entries[line.commission];
-        auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) {
-            return e.currencyKey == line.currencyKey && e.isFree == line.isFree;
-        });
-        if (it == list.end()) {
-            list.push_back({line.currency, line.currencyKey, line.isFree});
-            it = list.end() - 1;
+    struct Part {
+        int order;
+        Units a;
+        const Word* key;
+        std::string text;
+    };
+    std::vector<std::optional<std::string>> statuses(rows.commissions.size());
+    std::vector<Entry> entries;
+    std::vector<Part> parts;
+    for (size_t from = 0; from < lines.size();) {
+        const std::uint32_t commission = lines[from].commission;
+        entries.clear();
+        size_t to = from;
+        for (; to < lines.size() && lines[to].commission == commission; ++to) {
+            const Line& line = lines[to];
+            auto it = std::find_if(entries.begin(), entries.end(),
+                                   [&](const Entry& e) { return e.key == line.key && e.isFree == line.isFree; });
+            if (it == entries.end()) {
+                entries.push_back({line.currency, line.key, line.isFree});
+                it = entries.end() - 1;
+            }
+            it->a += line.amount;
+            it->n += line.notPaidWithDiscounts;
         }
-        it->a += line.amount;
-        it->n += line.notPaidWithDiscounts;
-    }
+        from = to;
 
-    std::vector<Text> statuses(rows.commissions.size());
-    for (size_t c = 0; c < entries.size(); ++c) {
-        if (entries[c].empty())
-            continue;
-        struct Part {
-            int order;
-            Units a;
-            const std::string* currencyKey;
+        parts.clear();
+        for (const Entry& e : entries) {
+            const std::string& currency = e.currency->text;
             std::string text;
-        };
-        std::vector<Part> parts;
-        for (const Entry& e : entries[c]) {
-            const std::string currency = ' ' + *e.currency;
-            std::string text;
-            if (e.isFree == 1)
-                text = "Free " + n2(e.a) + currency;
-            else if (e.a < 100)
-                text = n2(e.a) + currency;
-            else if (std::llabs(e.n) >= 100 && e.n >= e.a)
-                text = "!!!!!! NOT PAID " + n2(e.a) + currency;
-            else if (e.n < 100)
-                text = "Paid " + n2(e.a) + currency;
-            else
-                text = "!!!!!! PART. PAID " + n2(e.a - e.n) + currency + " of " + n2(e.a) + currency +
-                       " (Missing: " + n2(e.n) + currency + ')';
+            const auto amount = [&](Units k) {
+                appendN2(text, k);
+                text += ' ';
+                text += currency;
+            };
+            if (e.isFree == 1) {
+                text = "Free ";
+                amount(e.a);
+            } else if (e.a < 100) {
+                amount(e.a);
+            } else if (std::llabs(e.n) >= 100 && e.n >= e.a) {
+                text = "!!!!!! NOT PAID ";
+                amount(e.a);
+            } else if (e.n < 100) {
+                text = "Paid ";
+                amount(e.a);
+            } else {
+                text = "!!!!!! PART. PAID ";
+                amount(e.a - e.n);
+                text += " of ";
+                amount(e.a);
+                text += " (Missing: ";
+                amount(e.n);
+                text += ')';
+            }
             const int order = e.isFree == 1 ? 4 : e.n >= e.a ? 1 : e.n < 100 ? 3 : 2;
-            parts.push_back({order, e.a, &e.currencyKey, std::move(text)});
+            parts.push_back({order, e.a, e.key, std::move(text)});
         }
         std::sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) {
             if (x.order != y.order)
                 return x.order < y.order;
             if (x.a != y.a)
                 return x.a > y.a;
-            return *x.currencyKey < *y.currencyKey;
+            return x.key->text < y.key->text;
         });
-        std::string joined;
-        for (const Part& part : parts) {
-            if (!joined.empty())
-                joined += " + ";
-            joined += part.text;
+        std::string joined = std::move(parts.front().text);
+        for (size_t p = 1; p < parts.size(); ++p) {
+            joined += " + ";
+            joined += parts[p].text;
         }
-        statuses[c] = std::move(joined);
+        statuses[commission] = std::move(joined);
     }
     return statuses;
 }
 
 } // namespace
+
+bool parseId(std::string_view text, Id& id)
+{
+    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}: the places of the 32 digits.
+    static constexpr unsigned char kDigitAt[32] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12,
+                                                   13, 15, 16, 17, 18, 20, 21, 22, 23, 25, 26,
+                                                   27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
+    if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' ||
+        text[19] != '-' || text[24] != '-')
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+    int bad = 0; // negative after any character that is no digit
+    for (int i = 0; i < 16; ++i) {
+        const int d = kHexValue[p[kDigitAt[i]]];
+        bad |= d;
+        hi = (hi << 4) | std::uint64_t(d & 0xF);
+    }
+    for (int i = 16; i < 32; ++i) {
+        const int d = kHexValue[p[kDigitAt[i]]];
+        bad |= d;
+        lo = (lo << 4) | std::uint64_t(d & 0xF);
+    }
+    if (bad < 0)
+        return false;
+    id.hi = hi;
+    id.lo = lo;
+    return true;
+}
+
+void idText(const Id& id, char (&out)[38])
+{
+    out[0] = '{';
+    out[37] = '}';
+    int digit = 0;
+    for (size_t i = 1; i < 37; ++i) {
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            out[i] = '-';
+            continue;
+        }
+        const std::uint64_t part = digit < 16 ? id.hi : id.lo;
+        out[i] = kHex[(part >> (4 * (15 - digit % 16))) & 0xF];
+        ++digit;
+    }
+}
+
+bool parseDate(std::string_view text, Date& date)
+{
+    // YYYY-MM-DD HH:MM:SS
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':')
+        return false;
+    Date value = 0;
+    for (size_t i = 0; i < 19; ++i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    date = value;
+    return true;
+}
+
+void dateText(Date date, char (&out)[19])
+{
+    for (int i = 18; i >= 0; --i) {
+        if (i == 4 || i == 7) {
+            out[i] = '-';
+        } else if (i == 10) {
+            out[i] = ' ';
+        } else if (i == 13 || i == 16) {
+            out[i] = ':';
+        } else {
+            out[i] = char('0' + date % 10);
+            date /= 10;
+        }
+    }
+}
+
+const Word& Words::intern(std::string_view text)
+{
+    const auto found = m_words.find(text);
+    if (found != m_words.end())
+        return *found->second;
+    auto word = std::make_unique<Word>();
+    word->text.assign(text);
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    Word& w = *word;
+    m_words.emplace(std::string_view(w.text), std::move(word));
+    w.folded = folded == w.text ? &w : &intern(folded);
+
+    const std::string& f = w.folded->text;
+    w.quote = f == "quote";
+    w.annot = f == "annot";
+    w.idea = f == "idea";
+    w.initcm = f == "c td initcm";
+    w.fin = f == "fin";
+    w.rejected = f == "rejected";
+    w.uploadAny = startsWith(f, "upload ");
+    w.uploadA = f == "upload a";
+    w.uploadC = f == "upload c";
+    w.cancel = startsWith(f, "cancel ");
+    w.postponed = startsWith(f, "postponed");
+    w.onHold = startsWith(f, "on hold");
+    static const char* const ranked[] = {"c aw hires", "c aw cont", "c td feedback", "c aw sk",
+                                         "rejected",   "c aw ack",  "c td initcm",   "idea"};
+    for (int i = 0; i < 8; ++i) {
+        if (f == ranked[i]) {
+            w.artRank = i + 1;
+            break;
+        }
+    }
+    if (f == "deceased") {
+        w.artistRank = 4;
+        w.artistStatus = "Deceased";
+    } else if (f == "end coop") {
+        w.artistRank = 3;
+        w.artistStatus = "Cooperation ended";
+    } else if (f == "stopped") {
+        w.artistRank = 2;
+        w.artistStatus = "Stopped service";
+    } else if (f == "inactive") {
+        w.artistRank = 1;
+        w.artistStatus = "Inactive";
+    } else if (f == "hiatus") {
+        w.artistRank = 1;
+        w.artistStatus = "Hiatus";
+    } else if (f == "recovered" || f == "recover") {
+        w.artistRank = 1;
+        w.artistStatus = "Recovered";
+    }
+    return w;
+}
 
 double sqliteRound4(double value)
 {
@@ -340,93 +469,97 @@ double sqliteRound4(double value)
     return double(signedS / scale);
 }
 
-Text artStatus(const std::vector<Event>& events)
+const Word* artStatus(const Event* events, std::size_t count)
 {
+    const auto artClass = [](const Word& state) { return state.fin ? 1 : state.cancel ? 2 : 3; };
     const Event* best = nullptr;
-    for (const Event& event : events) {
-        if (isNoCase(event.state, "quote") || isNoCase(event.state, "annot") || startsNoCase(event.state, "upload "))
+    for (const Event* event = events; event != events + count; ++event) {
+        const Word& state = *event->state;
+        if (state.quote || state.annot || state.uploadAny)
             continue;
         if (!best) {
-            best = &event;
+            best = event;
             continue;
         }
         // Class ascending, date descending, rank ascending, ID descending.
-        const int classA = artClass(event.state);
-        const int classB = artClass(best->state);
+        const int classA = artClass(state);
+        const int classB = artClass(*best->state);
         if (classA != classB) {
             if (classA < classB)
-                best = &event;
+                best = event;
             continue;
         }
-        if (int c = event.date.compare(best->date)) {
-            if (c > 0)
-                best = &event;
+        if (event->date != best->date) {
+            if (event->date > best->date)
+                best = event;
             continue;
         }
-        const int rankA = artRank(event.state);
-        const int rankB = artRank(best->state);
-        if (rankA != rankB) {
-            if (rankA < rankB)
-                best = &event;
+        if (state.artRank != best->state->artRank) {
+            if (state.artRank < best->state->artRank)
+                best = event;
             continue;
         }
-        if (event.id > best->id)
-            best = &event;
+        if (event->id > best->id)
+            best = event;
     }
-    return best ? Text(best->state) : Text();
+    return best ? best->state : nullptr;
 }
 
-std::vector<CommissionFigures> commissionFigures(const ArtistRows& rows)
+std::vector<CommissionFigures> commissionFigures(const ArtistRows& rows, bool withPayStatus)
 {
-    std::vector<CommissionFigures> figures(rows.commissions.size());
-    std::vector<Text> statuses = payStatuses(rows);
-    std::vector<double> localSums(rows.commissions.size(), 0.0);
-    std::vector<bool> anyLocal(rows.commissions.size(), false);
+    const size_t count = rows.commissions.size();
+    std::vector<CommissionFigures> figures(count);
+    std::vector<std::optional<std::string>> statuses;
+    if (withPayStatus)
+        statuses = payStatuses(rows);
+    std::vector<double> localSums(count, 0.0);
+    std::vector<char> anyLocal(count, 0);
     for (const QuoteRow& quote : rows.quotes) {
-        if (quote.amountLocal) {
-            localSums[quote.commission] += *quote.amountLocal;
-            anyLocal[quote.commission] = true;
+        if (quote.hasLocal) {
+            localSums[quote.commission] += quote.amountLocal;
+            anyLocal[quote.commission] = 1;
         }
     }
     struct UploadFlag {
         long long count = 0;
         bool prohibit = false;
     };
-    std::vector<UploadFlag> flagA(rows.commissions.size());
-    std::vector<UploadFlag> flagC(rows.commissions.size());
+    std::vector<UploadFlag> flagA(count);
+    std::vector<UploadFlag> flagC(count);
     for (const UploadRow& upload : rows.uploads) {
-        if (upload.uploadId.empty())
+        if (!upload.hasUpload)
             continue;
-        UploadFlag* flag = isNoCase(upload.state, "upload a") ? &flagA[upload.commission]
-                           : isNoCase(upload.state, "upload c") ? &flagC[upload.commission]
-                                                               : nullptr;
+        UploadFlag* flag = upload.state->uploadA ? &flagA[upload.commission]
+                           : upload.state->uploadC ? &flagC[upload.commission]
+                                                   : nullptr;
         if (!flag)
             continue;
         ++flag->count;
         flag->prohibit = flag->prohibit || upload.prohibit == 1;
     }
-    const auto uploadText = [](const UploadFlag& flag) {
-        return flag.count == 0 ? std::string("No") : flag.prohibit ? std::string("Prohibit") : std::string("Yes");
+    const auto uploadFlag = [](const UploadFlag& flag) {
+        return flag.count == 0 ? Upload::No : flag.prohibit ? Upload::Prohibit : Upload::Yes;
     };
 
-    for (size_t c = 0; c < rows.commissions.size(); ++c) {
+    for (size_t c = 0; c < count; ++c) {
         const Commission& commission = rows.commissions[c];
+        const Event* events = rows.events.data() + commission.firstEvent;
         CommissionFigures& f = figures[c];
         f.id = commission.id;
-        for (const Event& event : commission.events) {
-            const std::string& state = event.state;
-            if (!isNoCase(state, "quote") && !isNoCase(state, "annot") && !isNoCase(state, "idea") &&
-                !isNoCase(state, "c td initcm") && !startsNoCase(state, "upload "))
-                keepMin(f.startDate, event.date);
-            if (isNoCase(state, "fin"))
-                keepMax(f.endDate, event.date);
+        for (const Event* event = events; event != events + commission.eventCount; ++event) {
+            const Word& state = *event->state;
+            if (!state.quote && !state.annot && !state.idea && !state.initcm && !state.uploadAny)
+                keepMin(f.startDate, event->date);
+            if (state.fin)
+                keepMax(f.endDate, event->date);
         }
-        f.artStatus = artStatus(commission.events);
-        f.payStatus = std::move(statuses[c]);
+        f.artStatus = artStatus(events, commission.eventCount);
+        if (withPayStatus)
+            f.payStatus = std::move(statuses[c]);
         if (anyLocal[c])
             f.amountLocal = sqliteRound4(localSums[c]);
-        f.uploadA = uploadText(flagA[c]);
-        f.uploadC = uploadText(flagC[c]);
+        f.uploadA = uploadFlag(flagA[c]);
+        f.uploadC = uploadFlag(flagC[c]);
     }
     return figures;
 }
@@ -436,52 +569,26 @@ ArtistFigures artistFigures(const ArtistRows& rows)
     ArtistFigures f;
 
     // Highest rank, then latest date, then the event entered last.
-    const auto rank = [](const std::string& state) {
-        if (isNoCase(state, "deceased"))
-            return 4;
-        if (isNoCase(state, "end coop"))
-            return 3;
-        if (isNoCase(state, "stopped"))
-            return 2;
-        if (isNoCase(state, "inactive") || isNoCase(state, "hiatus") || isNoCase(state, "recovered") ||
-            isNoCase(state, "recover"))
-            return 1;
-        return 0;
-    };
     const Event* chosen = nullptr;
     for (const Event& event : rows.artistEvents) {
         if (!chosen) {
             chosen = &event;
             continue;
         }
-        const int a = rank(event.state);
-        const int b = rank(chosen->state);
+        const int a = event.state->artistRank;
+        const int b = chosen->state->artistRank;
         if (a != b) {
             if (a > b)
                 chosen = &event;
-        } else if (int c = event.date.compare(chosen->date)) {
-            if (c > 0)
+        } else if (event.date != chosen->date) {
+            if (event.date > chosen->date)
                 chosen = &event;
         } else if (event.id > chosen->id) {
             chosen = &event;
         }
     }
-    f.status = "Active";
-    if (chosen) {
-        const std::string& state = chosen->state;
-        if (isNoCase(state, "deceased"))
-            f.status = "Deceased";
-        else if (isNoCase(state, "end coop"))
-            f.status = "Cooperation ended";
-        else if (isNoCase(state, "stopped"))
-            f.status = "Stopped service";
-        else if (isNoCase(state, "inactive"))
-            f.status = "Inactive";
-        else if (isNoCase(state, "hiatus"))
-            f.status = "Hiatus";
-        else if (isNoCase(state, "recovered") || isNoCase(state, "recover"))
-            f.status = "Recovered";
-    }
+    if (chosen)
+        f.status = chosen->state->artistStatus;
 
     // Per commission and upload state: only the upload with the lowest ID
     // counts, and none when an event of that state has no upload.
@@ -489,31 +596,31 @@ ArtistFigures artistFigures(const ArtistRows& rows)
         bool empty = false;
         const UploadRow* first = nullptr;
     };
-    std::map<std::pair<size_t, int>, Group> groups;
+    std::vector<Group> groups(rows.uploads.empty() ? 0 : rows.commissions.size() * 2);
     for (const UploadRow& upload : rows.uploads) {
-        const int kind = isNoCase(upload.state, "upload a") ? 0 : isNoCase(upload.state, "upload c") ? 1 : -1;
+        const int kind = upload.state->uploadA ? 0 : upload.state->uploadC ? 1 : -1;
         if (kind < 0)
             continue;
-        Group& group = groups[{upload.commission, kind}];
-        if (upload.uploadId.empty())
+        Group& group = groups[upload.commission * 2 + size_t(kind)];
+        if (!upload.hasUpload)
             group.empty = true;
         else if (!group.first || upload.uploadId < group.first->uploadId)
             group.first = &upload;
     }
-    for (const auto& [key, group] : groups) {
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = groups[g];
         if (group.empty || !group.first)
             continue;
         const bool prohibit = group.first->prohibit == 1;
-        long long& count = key.second == 0 ? (prohibit ? f.prohibitA : f.uploadsA)
-                                           : (prohibit ? f.prohibitC : f.uploadsC);
+        long long& count = g % 2 == 0 ? (prohibit ? f.prohibitA : f.uploadsA) : (prohibit ? f.prohibitC : f.uploadsC);
         ++count;
     }
 
     double localSum = 0.0;
     bool anyLocal = false;
     for (const QuoteRow& quote : rows.quotes) {
-        if (quote.amountLocal) {
-            localSum += *quote.amountLocal;
+        if (quote.hasLocal) {
+            localSum += quote.amountLocal;
             anyLocal = true;
         }
     }
@@ -522,15 +629,15 @@ ArtistFigures artistFigures(const ArtistRows& rows)
 
     f.commissionCount = static_cast<long long>(rows.commissions.size());
     for (const Commission& commission : rows.commissions) {
-        const Text status = artStatus(commission.events);
-        if (status && !isNoCase(*status, "fin") && !isNoCase(*status, "idea") && !isNoCase(*status, "c td initcm") &&
-            !isNoCase(*status, "rejected") && !startsNoCase(*status, "postponed") && !startsNoCase(*status, "on hold") &&
-            !startsNoCase(*status, "cancel "))
+        const Event* events = rows.events.data() + commission.firstEvent;
+        const Word* status = artStatus(events, commission.eventCount);
+        if (status && !status->fin && !status->idea && !status->initcm && !status->rejected && !status->postponed &&
+            !status->onHold && !status->cancel)
             ++f.commissionRunning;
-        for (const Event& event : commission.events) {
-            if (isActivityDate(event.date)) {
-                keepMin(f.firstUpdateCommission, event.date);
-                keepMax(f.lastUpdateCommission, event.date);
+        for (const Event* event = events; event != events + commission.eventCount; ++event) {
+            if (isActivityDate(event->date)) {
+                keepMin(f.firstUpdateCommission, event->date);
+                keepMax(f.lastUpdateCommission, event->date);
             }
         }
     }
@@ -543,31 +650,36 @@ ArtistFigures artistFigures(const ArtistRows& rows)
 
     // Quoted minus paid per currency, listed by currency.
     struct Debt {
-        const std::string* currency;
+        const Word* key;
+        const Word* currency; // as first seen
         Units debt = 0;
     };
-    std::map<std::string, Debt> debts;
+    std::vector<Debt> debts;
+    const auto debtOf = [&](const Word* currency) -> Debt& {
+        for (Debt& debt : debts) {
+            if (debt.key == currency->folded)
+                return debt;
+        }
+        debts.push_back({currency->folded, currency});
+        return debts.back();
+    };
     for (const QuoteRow& quote : rows.quotes) {
-        if (quote.isFree != 0)
-            continue;
-        Debt& debt = debts.try_emplace(folded(quote.currency), Debt{&quote.currency}).first->second;
-        debt.debt += toUnits(quote.amount);
+        if (quote.isFree == 0)
+            debtOf(quote.currency).debt += toUnits(quote.amount);
     }
-    for (const PaymentRow& payment : rows.payments) {
-        Debt& debt = debts.try_emplace(folded(payment.currency), Debt{&payment.currency}).first->second;
-        debt.debt -= toUnits(payment.amount);
-    }
-    for (const auto& [key, debt] : debts) {
-        std::string text;
-        if (debt.debt >= 100)
-            text = "DEBT " + plain(debt.debt) + ' ' + *debt.currency;
-        else if (debt.debt <= -100)
-            text = "CREDIT " + plain(-debt.debt) + ' ' + *debt.currency;
-        else
+    for (const PaymentRow& payment : rows.payments)
+        debtOf(payment.currency).debt -= toUnits(payment.amount);
+    std::sort(debts.begin(), debts.end(), [](const Debt& a, const Debt& b) { return a.key->text < b.key->text; });
+    for (const Debt& debt : debts) {
+        const bool owed = debt.debt >= 100;
+        if (!owed && debt.debt > -100)
             continue;
         if (!f.payStatus.empty())
             f.payStatus += " + ";
-        f.payStatus += text;
+        f.payStatus += owed ? "DEBT " : "CREDIT ";
+        appendPlain(f.payStatus, owed ? debt.debt : -debt.debt);
+        f.payStatus += ' ';
+        f.payStatus += debt.currency->text;
     }
     if (f.payStatus.empty())
         f.payStatus = "OKAY";

@@ -43,21 +43,48 @@ long long hundredths(double value)
     return tenThousandths < 0 ? -magnitude : magnitude;
 }
 
-QString amountText(double value, bool grouped)
+} // namespace
+
+void appendAmountText(std::string& out, double value, bool grouped)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.0e14)
-        return QString::number(value, 'f', 2); // beyond any amount; no grouping needed
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e14) {
+        out += QString::number(value, 'f', 2).toStdString(); // beyond any amount; no grouping needed
+        return;
+    }
     const long long cents = hundredths(value);
     const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
-    QString whole = QString::number(magnitude / 100);
-    if (grouped) {
-        for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-            whole.insert(at, u',');
-    }
-    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' +
-           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                            : static_cast<unsigned long long>(cents);
+    // Digits from the right: two decimals, the point, then the whole part
+    // with a comma after every third digit when grouped.
+    char buffer[48];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = '.';
+    int digits = 0;
+    do {
+        if (grouped && digits > 0 && digits % 3 == 0)
+            *--p = ',';
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+        ++digits;
+    } while (magnitude > 0);
+    if (negative)
+        *--p = '-';
+    out.append(p, size_t(end - p));
+}
+
+namespace {
+
+QString amountText(double value, bool grouped)
+{
+    std::string text;
+    appendAmountText(text, value, grouped);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // Stored times are wall-clock texts; reading them as UTC keeps a time that

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 struct sqlite3;
@@ -17,5 +19,7 @@ QString newSequentialIdText();
 // Amount texts of the views: "1,234.50" (grouped) and "1234.50" (plain).
 QString formatAmountN2(double value);
 QString formatAmountPlain(double value);
+// The same texts appended to a byte string (grouped: the N2 form).
+void appendAmountText(std::string& out, double value, bool grouped);
 
 } // namespace kestrum

@@ -257,4 +257,24 @@ TEST(ReferenceBook, GeneratedBooks)
     }
 }
 
+// Many small mandators: a read of one mandator takes the rest of that
+// mandator's rows at once, a read of everything goes mandator by mandator
+// and then to the whole book.
+TEST(ReferenceBook, GeneratedBookOfManyMandators)
+{
+    BookBuilder book;
+    BookSize size;
+    size.mandators = 6;
+    size.artists = 90;
+    size.artistEvents = 150;
+    size.commissions = 700;
+    size.commissionEvents = 3000;
+    size.quotes = 1500;
+    size.uploads = 600;
+    size.payments = 1000;
+    size.seed = 5;
+    generateBook(book.connection(), size);
+    EXPECT_EQ(expectViewsMatchReference(book.connection(), QStringLiteral("six mandators")), 0);
+}
+
 } // namespace

@@ -266,23 +266,23 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ArtistByLiteral",
                  "vw_COMMISSION where ARTIST_ID = '{00000000-0000-0000-0000-000000000001}' order by NAME",
                  "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);"
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"ArtistByParameter", "vw_COMMISSION where ARTIST_ID = ?",
                  "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);"
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"MandatorWithSearch",
                  "vw_COMMISSION where MANDATOR_ID = '{00000000-0000-0000-0000-000000000001}' "
                  "and lower(PROJECT_NAME) like '%a%'",
                  "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);"
-                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);SCAN f VIRTUAL TABLE INDEX 3:"},
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"IdByLiteral", "vw_COMMISSION where ID = '{00000000-0000-0000-0000-000000000001}'",
                  "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?);"
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"IdByParameter", "vw_COMMISSION where ID = ?",
                  "SEARCH c USING INDEX sqlite_autoindex_COMMISSION_1 (ID=?);"
-                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+                 "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"Everything", "vw_COMMISSION ",
-                 "SCAN c;SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 3:"},
+                 "SCAN c;SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"ArtistsOfAMandator", "vw_ARTIST where MANDATOR_ID = ? order by NAME",
                  "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN f VIRTUAL TABLE INDEX 2:"},
         PlanCase{"OneArtist", "vw_ARTIST where ID = ?",
