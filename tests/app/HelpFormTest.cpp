@@ -12,6 +12,7 @@
 #include "app/HelpForm.h"
 #include "app/MainForm.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ProgramFixture.h"
 
 using namespace kestrum;
 using kestrum::test::ModalAnswerer;
@@ -27,15 +28,11 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-class HelpFormTest : public ::testing::Test {
+class HelpFormTest : public test::ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1200, 900);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_NO_FATAL_FAILURE(showProgram({1200, 900}));
         for (const char* scheme : {"http", "https", "mailto"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
         main->ShowHelpWindow(QStringLiteral("README.md"));
@@ -47,8 +44,7 @@ protected:
     {
         for (const char* scheme : {"http", "https", "mailto"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
+        ProgramFixture::TearDown();
     }
 
     // Clicks the link whose text is linkText, as a user would.
@@ -68,7 +64,6 @@ protected:
     QString plainPage() const { return help->browser()->toPlainText(); }
 
     UrlRecorder recorder;
-    std::unique_ptr<MainForm> main;
     QPointer<HelpForm> help;
 };
 

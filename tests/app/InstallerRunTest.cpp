@@ -13,35 +13,22 @@
 #include "tests/app/InstallerFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/ProgramFixture.h"
 
 using namespace kestrum;
 
 namespace {
 
 // The main window as the start-up step leaves it, with the desktop handler missing.
-class InstallerRun : public ::testing::Test, public test::InstallerFixture {
+class InstallerRun : public test::ProgramFixture, public test::InstallerFixture {
 protected:
     void SetUp() override { openMain(); }
     void TearDown() override
     {
         SetInstallerRun(false);
-        closeMain();
+        ProgramFixture::TearDown();
     }
-    void openMain()
-    {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1000, 700);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    }
-    void closeMain()
-    {
-        if (main)
-            main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-    }
+    void openMain() { showProgram({1000, 700}); }
     bool menuEnabled() const
     {
         for (QAction* top : main->menuBar()->actions())
@@ -51,7 +38,6 @@ protected:
     }
 
     FakeDialogs dialogs;
-    std::unique_ptr<MainForm> main;
 };
 
 } // namespace
@@ -87,7 +73,7 @@ TEST_F(InstallerRun, TheStartOffersTheInstallationAndStartsTheInstallerRun)
         // The window closes on every answer, without a Database window.
         EXPECT_FALSE(main->isVisible());
         EXPECT_EQ(main->databaseForm(), nullptr);
-        closeMain();
+        closeProgram();
     }
 }
 

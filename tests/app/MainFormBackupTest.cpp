@@ -17,6 +17,7 @@
 #include "db/ConnHelper.h"
 #include "db/Password.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/DatabaseForm.h"
 #include "windows/GridPanel.h"
 #include "windows/core/DataSet.h"
@@ -27,29 +28,17 @@ namespace {
 
 // The main window with its real exit backup, the backups in a folder of
 // their own (the test binary shares one home).
-class MainFormBackup : public ::testing::Test {
+class MainFormBackup : public test::ProgramFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
         start();
     }
-    void TearDown() override
-    {
-        if (main)
-            main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-    }
 
     void start()
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1000, 700);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->Timer1Timer();
+        ASSERT_NO_FATAL_FAILURE(startProgram({1000, 700}));
         ExecSql(main->connection(), QStringLiteral("update CONFIG set VALUE = ? where NAME = 'BACKUP_PATH'"),
                 {folder.path()});
     }
@@ -68,7 +57,6 @@ protected:
 
     FakeDialogs dialogs;
     QTemporaryDir folder;
-    std::unique_ptr<MainForm> main;
 };
 
 TEST_F(MainFormBackup, EndingWritesTheArchiveAndClosesTheChildren)

@@ -19,31 +19,18 @@
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/DataWindow.h"
 #include "windows/DatabaseForm.h"
 
 using namespace kestrum;
-using kestrum::test::ModalAnswerer;
+using namespace kestrum::test;
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1200, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->Timer1Timer();
-    }
-    void TearDown() override
-    {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-    }
+    void SetUp() override { startProgram({1200, 800}); }
 
     QAction* topItem(const QString& caption) const
     {
@@ -67,8 +54,6 @@ protected:
         return count;
     }
     void settle() { QTest::qWait(30); }
-
-    std::unique_ptr<MainForm> main;
 };
 
 } // namespace

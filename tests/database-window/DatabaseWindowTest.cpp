@@ -14,6 +14,7 @@
 #include "db/ConnHelper.h"
 #include "db/Password.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/ConfigValueDelegate.h"
 #include "windows/DataGrid.h"
 #include "windows/DatabaseForm.h"
@@ -22,37 +23,27 @@
 #include "tests/support/FakeDialogs.h"
 
 using namespace kestrum;
-using kestrum::test::ModalAnswerer;
+using namespace kestrum::test;
 
 namespace {
 
-class DatabaseWindowTest : public ::testing::Test {
+class DatabaseWindowTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1200, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        main->Timer1Timer();
+        ASSERT_NO_FATAL_FAILURE(startProgram({1200, 800}));
         // Every test starts unprotected and with the installer's settings.
-        ExecSql(main->connection(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'NEW_PASSWORD', 'BACKUP_PATH');"
-                                    "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"_qs);
+        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'NEW_PASSWORD', 'BACKUP_PATH');"
+                      "update CONFIG set VALUE = 'EUR' where NAME = 'LOCAL_CURRENCY';"_qs);
         reopen();
     }
     void TearDown() override
     {
         // The next test's start must not meet this test's password.
-        if (main->connection().isOpen())
+        if (main && main->connection().isOpen())
             RemovePasswordHash(main->connection());
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        for (const auto& seen : unexpected.seen)
-            ADD_FAILURE() << "unexpected dialog: " << seen.text.toStdString();
+        ProgramFixture::TearDown();
+        expectNoUnscriptedDialogs(unexpected);
     }
 
     void reopen()
@@ -124,7 +115,6 @@ protected:
     static QLineEdit* cellEditor(DataGrid* grid) { return grid->viewport()->findChild<QLineEdit*>(); }
 
     ModalAnswerer unexpected; // closes any dialog a test did not script
-    std::unique_ptr<MainForm> main;
     DatabaseForm* window = nullptr;
 };
 

@@ -19,7 +19,9 @@
 #include "plugins/host/StatisticsForm.h"
 #include "tests/foldmere/FolderTree.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/GridActions.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/GridPanel.h"
 #include "windows/DataGrid.h"
 #include "windows/MandatorForm.h"
@@ -43,83 +45,18 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-class FoldmereWindow : public ::testing::Test {
+class FoldmereWindow : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"_qs);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
-        EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(u'|').toStdString();
-    }
-    Connection& db() { return main->connection(); }
-    QString add(const QString& sql, QVariantList values)
-    {
-        const QString id = GuidToSql(NewSequentialGuid(db()));
-        values.prepend(id);
-        ExecSql(db(), sql, values);
-        return id;
-    }
-    TStatisticsForm* activeStatistics() const
-    {
-        QMdiSubWindow* frame = main->mdiArea()->activeSubWindow();
-        return frame ? qobject_cast<TStatisticsForm*>(frame->widget()) : nullptr;
-    }
-    int statisticsWindows() const
-    {
-        int count = 0;
-        for (DataWindow* window : main->dataWindows())
-            count += qobject_cast<TStatisticsForm*>(window) != nullptr;
-        return count;
-    }
-    static int columnOf(GridPanel& page, const QString& field)
-    {
-        const auto& columns = page.model()->columns();
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns.at(c).field == field)
-                return c;
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-    static QStringList texts(GridPanel& page, const QString& field)
-    {
-        QStringList out;
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            out << page.model()->data(page.model()->index(row, columnOf(page, field))).toString();
-        return out;
-    }
-    static void doubleClickRow(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        const QPoint at = page.grid()->visualRect(cell).center();
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    TStatisticsForm* openFromList(TMandatorForm* window, const QUuid& statistic)
-    {
-        window->activatePage(u"Statistics"_qs);
-        GridPanel& list = window->panel(u"Statistics"_qs);
-        int row = list.dataSet()->rowCount() - 1;
-        while (row >= 0 && list.dataSet()->value(row, u"ID"_qs).toString() != GuidToSql(statistic))
-            --row;
-        EXPECT_GE(row, 0);
-        if (row < 0)
-            return nullptr;
-        doubleClickRow(list, row, u"NAME"_qs);
-        return activeStatistics();
+        ProgramFixture::TearDown();
+        expectNoErrors(dialogs);
+        expectNoWarnings(dialogs);
     }
 
     FakeDialogs dialogs;
@@ -127,7 +64,6 @@ protected:
     ScopedPluginFolder programFolder{QFileInfo(QStringLiteral(FOLDMERE_PLUGIN)).absolutePath()};
     FolderTree tree;
     OpenedUrls desktop;
-    std::unique_ptr<MainForm> main;
 };
 
 } // namespace
@@ -137,15 +73,14 @@ TEST_F(FoldmereWindow, TheComparisonOpensFromTheMandatorWindowAndItsRowsOpenFold
     const QString base = tree.path(u"art"_qs);
     tree.folder(u"art/Kept"_qs);
     const QString onlyOnDisk = tree.folder(u"art/Ünïcödé 'new' 100%"_qs);
-    const QString m = add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {u"Mandy"_qs});
-    const QString anna = add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, 'Anna', 1)"_qs, {m});
+    const QString m = mandator(u"Mandy"_qs);
+    const QString anna = artist(m, u"Anna"_qs);
     const QString commission = u"insert into COMMISSION (ID, ARTIST_ID, NAME, FOLDER) values (?, ?, ?, ?)"_qs;
     add(commission, {anna, u"Kept"_qs, base + u"/Kept"_qs});
     const QString lost = add(commission, {anna, u"Lost"_qs, base + u"/Lost"_qs});
 
-    auto* mandatorWindow = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, QUuid::fromString(m)));
+    auto* mandatorWindow = openRecord<TMandatorForm>(u"MANDATOR"_qs, m);
     ASSERT_NE(mandatorWindow, nullptr);
-    QTest::qWait(20);
     mandatorWindow->activatePage(u"Statistics"_qs);
     GridPanel& list = mandatorWindow->panel(u"Statistics"_qs);
     // Foldmere comes first in the list ordered by plug-in, its statistics by number.
@@ -157,15 +92,15 @@ TEST_F(FoldmereWindow, TheComparisonOpensFromTheMandatorWindowAndItsRowsOpenFold
     // Cancelling the question opens nothing and says nothing.
     ModalAnswerer answerer;
     answerer.type(QString(), false);
-    openFromList(mandatorWindow, kCompareId);
-    EXPECT_EQ(statisticsWindows(), 0);
+    openStatistic(mandatorWindow, kCompareId);
+    EXPECT_EQ(statisticsWindows().size(), 0);
     EXPECT_TRUE(dialogs.informations.isEmpty());
     EXPECT_EQ(dialogs.beeps, 0);
     ASSERT_EQ(answerer.seen.size(), 1);
     EXPECT_EQ(answerer.seen[0].title, CompareStatistic().name);
 
     answerer.type(QString()); // the guess: the folder most commission folders lie in
-    TStatisticsForm* window = openFromList(mandatorWindow, kCompareId);
+    TStatisticsForm* window = openStatistic(mandatorWindow, kCompareId);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Comparison File System folders / Database folders for Mandy"_qs);
     GridPanel& rows = window->panel(u"Query"_qs);
@@ -176,13 +111,13 @@ TEST_F(FoldmereWindow, TheComparisonOpensFromTheMandatorWindowAndItsRowsOpenFold
 
     // A folder only on disk opens in the file manager; no window opens.
     const int windows = main->dataWindows().size();
-    doubleClickRow(rows, 1, u"FOLDER"_qs);
+    doubleClickCell(rows, 1, u"FOLDER"_qs);
     EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(onlyOnDisk)});
     EXPECT_EQ(main->dataWindows().size(), windows);
 
     // A commission whose folder is missing opens its window (or, in a build
     // without the Commission window, the program says so).
-    doubleClickRow(rows, 0, u"FOLDER"_qs);
+    doubleClickCell(rows, 0, u"FOLDER"_qs);
     bool opened = false;
     for (DataWindow* shown : main->dataWindows())
         opened = opened || shown->showsRecord(u"COMMISSION"_qs, lost);
@@ -194,8 +129,8 @@ TEST_F(FoldmereWindow, TheComparisonOpensFromTheMandatorWindowAndItsRowsOpenFold
 TEST_F(FoldmereWindow, RefreshAsksAgainAndDeleteRemovesOnlyCommissions)
 {
     const QString base = tree.path(u"art"_qs);
-    const QString m = add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {u"Mandy"_qs});
-    const QString anna = add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, 'Anna', 1)"_qs, {m});
+    const QString m = mandator(u"Mandy"_qs);
+    const QString anna = artist(m, u"Anna"_qs);
     const QString lost = add(u"insert into COMMISSION (ID, ARTIST_ID, NAME, FOLDER) values (?, ?, 'Lost', ?)"_qs,
                              {anna, base + u"/Lost"_qs});
     const QString extra = tree.folder(u"art/Extra"_qs);
@@ -203,7 +138,7 @@ TEST_F(FoldmereWindow, RefreshAsksAgainAndDeleteRemovesOnlyCommissions)
     ASSERT_NE(mandatorWindow, nullptr);
     ModalAnswerer answerer;
     answerer.type(base);
-    TStatisticsForm* window = openFromList(mandatorWindow, kCompareId);
+    TStatisticsForm* window = openStatistic(mandatorWindow, kCompareId);
     ASSERT_NE(window, nullptr);
     GridPanel& rows = window->panel(u"Query"_qs);
     EXPECT_EQ(texts(rows, u"FOLDER"_qs), (QStringList{base + u"/Lost"_qs, extra}));

@@ -27,6 +27,8 @@
 #include "tests/sumbrook/SumbrookBook.h"
 #include "tests/sumbrook/SumbrookPlugin.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/GridActions.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TempHome.h"
 #include "windows/DataGrid.h"
 #include "windows/GridPanel.h"
@@ -77,50 +79,25 @@ DrawnChart drawn(StatisticsChartPane* pane)
     return result;
 }
 
-class StatisticsChart : public ::testing::Test {
+class StatisticsChart : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"_qs);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
         book = std::make_unique<SumbrookBook>(db());
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
-        EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(u'|').toStdString();
+        ProgramFixture::TearDown();
+        expectNoErrors(dialogs);
+        expectNoWarnings(dialogs);
     }
-    Connection& db() { return main->connection(); }
 
     TStatisticsForm* open(const QUuid& statistic)
     {
-        auto* mandator = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, book->mandy()));
-        QTest::qWait(20);
-        if (!mandator)
-            return nullptr;
-        mandator->activatePage(u"Statistics"_qs);
-        GridPanel& list = mandator->panel(u"Statistics"_qs);
-        int row = -1;
-        for (int r = 0; r < list.dataSet()->rowCount(); ++r)
-            if (list.dataSet()->value(r, u"ID"_qs).toString() == GuidToSql(statistic))
-                row = r;
-        if (row < 0)
-            return nullptr;
-        const QModelIndex cell = list.model()->index(row, 0);
-        const QPoint at = list.grid()->visualRect(cell).center();
-        QTest::mouseClick(list.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-        QMdiSubWindow* frame = main->mdiArea()->activeSubWindow();
-        return frame ? qobject_cast<TStatisticsForm*>(frame->widget()) : nullptr;
+        auto* mandator = openRecord<TMandatorForm>(u"MANDATOR"_qs, book->mandy());
+        return mandator ? openStatistic(mandator, statistic) : nullptr;
     }
     static QPushButton* chartButton(TStatisticsForm* window)
     {
@@ -136,19 +113,9 @@ protected:
         QTest::qWait(20);
         return window->findChild<StatisticsChartPane*>(u"ChartPane"_qs);
     }
-    static void search(DataWindow* window, const QString& typed)
-    {
-        window->searchEdit()->setFocus();
-        window->searchEdit()->selectAll();
-        QTest::keyClick(window->searchEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(window->searchEdit(), typed);
-        QTest::qWait(window->searchTimer()->interval() + 100);
-    }
-
     TempHome home;
     FakeDialogs dialogs;
     ShippedPluginFolder programFolder;
-    std::unique_ptr<MainForm> main;
     std::unique_ptr<SumbrookBook> book;
 };
 

@@ -22,6 +22,8 @@
 #include "tests/plugins/TestPluginIds.h"
 #include "tests/plugins/TestPlugins.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/GridActions.h"
+#include "tests/support/ProgramFixture.h"
 #include "windows/DataGrid.h"
 #include "windows/DatabaseForm.h"
 #include "windows/MandatorForm.h"
@@ -35,44 +37,21 @@ namespace ids = kestrum::testplugin;
 
 namespace {
 
-class StatisticsWindowTest : public ::testing::Test {
+class StatisticsWindowTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"_qs);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
         plugin = folder.add(u"a_test.spl"_qs, goodPlugin());
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
-        EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(u'|').toStdString();
+        ProgramFixture::TearDown();
+        expectNoErrors(dialogs);
+        expectNoWarnings(dialogs);
     }
 
-    Connection& db() { return main->connection(); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return GetScalar(db(), sql, values); }
-    QString add(const QString& sql, QVariantList values)
-    {
-        const QString id = GuidToSql(NewSequentialGuid(db()));
-        values.prepend(id);
-        ExecSql(db(), sql, values);
-        return id;
-    }
-    QString mandator(const QString& name) { return add(u"insert into MANDATOR (ID, NAME) values (?, ?)"_qs, {name}); }
-    QString person(const QString& mandatorId, const QString& name)
-    {
-        return add(u"insert into ARTIST (ID, MANDATOR_ID, NAME, IS_ARTIST) values (?, ?, ?, 1)"_qs, {mandatorId, name});
-    }
     // A commission with a folder and one event that gives its art status.
     QString commission(const QString& artistId, const QString& name, const QString& folder, const QString& state)
     {
@@ -87,8 +66,8 @@ protected:
     void books(const QString& name)
     {
         m = mandator(name);
-        ann = person(m, u"Ann"_qs);
-        zed = person(m, u"Zed"_qs);
+        ann = artist(m, u"Ann"_qs);
+        zed = artist(m, u"Zed"_qs);
         alpha = commission(ann, u"Alpha"_qs, u"f2"_qs, u"fin"_qs);
         beta = commission(ann, u"Beta"_qs, u"f1"_qs, u"idea"_qs);
         gamma = commission(ann, u"Gamma"_qs, u"f3"_qs, u"c aw sk"_qs);
@@ -97,98 +76,11 @@ protected:
 
     TMandatorForm* openMandator(const QString& mandatorId)
     {
-        auto* window = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, QUuid::fromString(mandatorId)));
-        QTest::qWait(20);
-        return window;
-    }
-    QList<TStatisticsForm*> statisticsWindows() const
-    {
-        QList<TStatisticsForm*> windows;
-        for (DataWindow* window : main->dataWindows())
-            if (auto* statistics = qobject_cast<TStatisticsForm*>(window))
-                windows.append(statistics);
-        return windows;
-    }
-    TStatisticsForm* activeStatistics() const
-    {
-        QMdiSubWindow* frame = main->mdiArea()->activeSubWindow();
-        return frame ? qobject_cast<TStatisticsForm*>(frame->widget()) : nullptr;
-    }
-    // A double-click on the statistic in the Mandator window's list.
-    TStatisticsForm* openStatistic(TMandatorForm* window, const QUuid& statistic)
-    {
-        window->activatePage(u"Statistics"_qs);
-        GridPanel& list = window->panel(u"Statistics"_qs);
-        const int row = rowOf(list, u"ID"_qs, GuidToSql(statistic));
-        EXPECT_GE(row, 0);
-        if (row < 0)
-            return nullptr;
-        doubleClickCell(list, row, u"NAME"_qs);
-        return activeStatistics();
-    }
-
-    static int columnOf(GridPanel& page, const QString& field)
-    {
-        const auto& columns = page.model()->columns();
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns.at(c).field == field)
-                return c;
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-    static int rowOf(GridPanel& page, const QString& field, const QString& value)
-    {
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            if (page.dataSet()->value(row, field).toString() == value)
-                return row;
-        return -1;
-    }
-    static QString text(GridPanel& page, int row, const QString& field)
-    {
-        return page.model()->data(page.model()->index(row, columnOf(page, field))).toString();
-    }
-    static QStringList texts(GridPanel& page, const QString& field)
-    {
-        QStringList out;
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            out << text(page, row, field);
-        return out;
+        return openRecord<TMandatorForm>(u"MANDATOR"_qs, mandatorId);
     }
     static QString currentKey(GridPanel& page)
     {
         return page.dataSet()->fieldValue(u"__ID"_qs).toString();
-    }
-    static void clickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-    }
-    static void doubleClickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        const QPoint at = page.grid()->visualRect(cell).center();
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    static void clickTitle(GridPanel& page, const QString& field)
-    {
-        QHeaderView* header = page.grid()->horizontalHeader();
-        const int column = columnOf(page, field);
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    static void search(DataWindow* window, const QString& typed)
-    {
-        window->searchEdit()->setFocus();
-        window->searchEdit()->selectAll();
-        QTest::keyClick(window->searchEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(window->searchEdit(), typed);
-        QTest::qWait(window->searchTimer()->interval() + 100);
     }
     static GridPanel& query(TStatisticsForm* window) { return window->panel(u"Query"_qs); }
     // The items each plug-in was asked about, in order.
@@ -206,7 +98,6 @@ protected:
     FakeDialogs dialogs;
     ProgramFolder folder;
     QString plugin;
-    std::unique_ptr<MainForm> main;
     QString m, ann, zed, alpha, beta, gamma;
 };
 
@@ -273,7 +164,7 @@ TEST_F(StatisticsWindowTest, OpensFromTheMandatorWindowOncePerMandatorAndQuery)
     EXPECT_EQ(query(window).dataSet()->currentRow(), 3);
 
     const QString other = mandator(u"Other"_qs);
-    commission(person(other, u"Bob"_qs), u"Delta"_qs, u"f4"_qs, u"fin"_qs);
+    commission(artist(other, u"Bob"_qs), u"Delta"_qs, u"f4"_qs, u"fin"_qs);
     TStatisticsForm* second = openStatistic(openMandator(other), ids::kCommissions);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, window);

@@ -16,6 +16,8 @@
 #include "tests/sumbrook/SumbrookBook.h"
 #include "tests/sumbrook/SumbrookPlugin.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/GridActions.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TempHome.h"
 #include "windows/DataGrid.h"
 #include "windows/GridPanel.h"
@@ -32,96 +34,21 @@ const QUuid kRunning = QUuid::fromString(u"{6F7E0568-3612-4BD0-BEA6-B23560A5F594
 const QUuid kYears = QUuid::fromString(u"{08F3D4C0-8DBD-4F3E-8891-241858779E49}");
 const QUuid kMonths = QUuid::fromString(u"{2A7F1225-08A6-4B55-9EF7-75C7933DFBCA}");
 
-class SumbrookWindow : public ::testing::Test {
+class SumbrookWindow : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        MainForm::setAutoStart(false);
-        main = std::make_unique<MainForm>();
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->Timer1Timer();
-        ExecSql(db(), u"update CONFIG set VALUE = '' where NAME in ('PASSWORD_HASHED', 'CURRENCY_LAYER_API_KEY');"_qs);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        unprotect();
         book = std::make_unique<SumbrookBook>(db());
     }
     void TearDown() override
     {
-        main->setExitBackup([](MainForm&) {});
-        main.reset();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
-        EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(u'|').toStdString();
+        ProgramFixture::TearDown();
+        expectNoErrors(dialogs);
+        expectNoWarnings(dialogs);
     }
-    Connection& db() { return main->connection(); }
-    TStatisticsForm* activeStatistics() const
-    {
-        QMdiSubWindow* frame = main->mdiArea()->activeSubWindow();
-        return frame ? qobject_cast<TStatisticsForm*>(frame->widget()) : nullptr;
-    }
-    int statisticsWindows() const
-    {
-        int count = 0;
-        for (DataWindow* window : main->dataWindows())
-            count += qobject_cast<TStatisticsForm*>(window) != nullptr;
-        return count;
-    }
-    static int columnOf(GridPanel& page, const QString& field)
-    {
-        const auto& columns = page.model()->columns();
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns.at(c).field == field)
-                return c;
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-    static int rowOf(GridPanel& page, const QString& field, const QString& value)
-    {
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            if (page.dataSet()->value(row, field).toString() == value)
-                return row;
-        return -1;
-    }
-    static QStringList texts(GridPanel& page, const QString& field)
-    {
-        QStringList out;
-        for (int row = 0; row < page.dataSet()->rowCount(); ++row)
-            out << page.model()->data(page.model()->index(row, columnOf(page, field))).toString();
-        return out;
-    }
-    static void clickCell(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, page.grid()->visualRect(cell).center());
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-    }
-    static void doubleClickRow(GridPanel& page, int row, const QString& field)
-    {
-        const QModelIndex cell = page.model()->index(row, columnOf(page, field));
-        page.grid()->scrollTo(cell);
-        const QPoint at = page.grid()->visualRect(cell).center();
-        QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(20);
-    }
-    TMandatorForm* openMandy()
-    {
-        auto* window = qobject_cast<TMandatorForm*>(main->OpenDbObject(u"MANDATOR"_qs, book->mandy()));
-        QTest::qWait(20);
-        return window;
-    }
-    TStatisticsForm* openFromList(TMandatorForm* window, const QUuid& statistic)
-    {
-        window->activatePage(u"Statistics"_qs);
-        GridPanel& list = window->panel(u"Statistics"_qs);
-        const int row = rowOf(list, u"ID"_qs, GuidToSql(statistic));
-        EXPECT_GE(row, 0);
-        if (row < 0)
-            return nullptr;
-        doubleClickRow(list, row, u"NAME"_qs);
-        return activeStatistics();
-    }
+    TMandatorForm* openMandy() { return openRecord<TMandatorForm>(u"MANDATOR"_qs, book->mandy()); }
     static GridPanel& query(TStatisticsForm* window) { return window->panel(u"Query"_qs); }
     bool commissionWindowOpened(const QString& id)
     {
@@ -136,7 +63,6 @@ protected:
     FakeDialogs dialogs;
     // The program's own build folder, where Sumbrook.spl and the other shipped plug-ins lie.
     ShippedPluginFolder programFolder;
-    std::unique_ptr<MainForm> main;
     std::unique_ptr<SumbrookBook> book;
 };
 
@@ -170,7 +96,7 @@ TEST_F(SumbrookWindow, YearlySumsDrillDownToTheCommissionsOfAYearAndOnToACommiss
 {
     TMandatorForm* mandatorWindow = openMandy();
     ASSERT_NE(mandatorWindow, nullptr);
-    TStatisticsForm* years = openFromList(mandatorWindow, kYears);
+    TStatisticsForm* years = openStatistic(mandatorWindow, kYears);
     ASSERT_NE(years, nullptr);
     EXPECT_EQ(years->windowTitle(), u"Local sum over years for Mandy"_qs);
     GridPanel& rows = query(years);
@@ -181,7 +107,7 @@ TEST_F(SumbrookWindow, YearlySumsDrillDownToTheCommissionsOfAYearAndOnToACommiss
     EXPECT_EQ(rows.dataSet()->currentRow(), 2) << "scrolled to the end";
     EXPECT_TRUE(rows.grid()->isColumnHidden(columnOf(rows, u"__ID"_qs)));
 
-    doubleClickRow(rows, 1, u"YEAR"_qs);
+    doubleClickCell(rows, 1, u"YEAR"_qs);
     TStatisticsForm* drill = activeStatistics();
     ASSERT_NE(drill, nullptr);
     ASSERT_NE(drill, years);
@@ -193,25 +119,25 @@ TEST_F(SumbrookWindow, YearlySumsDrillDownToTheCommissionsOfAYearAndOnToACommiss
     EXPECT_EQ(texts(commissions, u"AMOUNT_LOCAL"_qs).at(2), u"100.00 EUR"_qs);
 
     // Another year's row opens a second drill-down window: its filter differs.
-    doubleClickRow(rows, 2, u"YEAR"_qs);
-    EXPECT_EQ(statisticsWindows(), 3);
+    doubleClickCell(rows, 2, u"YEAR"_qs);
+    EXPECT_EQ(statisticsWindows().size(), 3);
     EXPECT_EQ(activeStatistics()->windowTitle(), u"Commissions (OUT) for year 2024 for Mandy"_qs);
 
     // Refreshing a year's drill-down is silent; a row there opens the commission.
     main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(drill->parentWidget()));
     QTest::mouseClick(commissions.refreshButton(), Qt::LeftButton);
     EXPECT_EQ(dialogs.beeps, 0);
-    doubleClickRow(commissions, rowOf(commissions, u"__ID"_qs, book->k4), u"PROJECT_NAME"_qs);
+    doubleClickCell(commissions, rowOf(commissions, u"__ID"_qs, book->k4), u"PROJECT_NAME"_qs);
     EXPECT_TRUE(commissionWindowOpened(book->k4));
 }
 
 TEST_F(SumbrookWindow, RefreshingAMonthsDrillDownBeepsOnce)
 {
-    TStatisticsForm* months = openFromList(openMandy(), kMonths);
+    TStatisticsForm* months = openStatistic(openMandy(), kMonths);
     ASSERT_NE(months, nullptr);
     GridPanel& rows = query(months);
     EXPECT_EQ(texts(rows, u"MONTH"_qs), (QStringList{u"2023-12"_qs, u"2024-01"_qs, u"2024-01"_qs, u"2024-03"_qs, u"2024-04"_qs}));
-    doubleClickRow(rows, 3, u"MONTH"_qs);
+    doubleClickCell(rows, 3, u"MONTH"_qs);
     TStatisticsForm* drill = activeStatistics();
     ASSERT_NE(drill, months);
     EXPECT_EQ(drill->windowTitle(), u"Commissions (IN) for month 2024-03 for Mandy"_qs);
@@ -223,7 +149,7 @@ TEST_F(SumbrookWindow, RefreshingAMonthsDrillDownBeepsOnce)
 
 TEST_F(SumbrookWindow, DeletingARunningCommissionDeletesTheCommission)
 {
-    TStatisticsForm* running = openFromList(openMandy(), kRunning);
+    TStatisticsForm* running = openStatistic(openMandy(), kRunning);
     ASSERT_NE(running, nullptr);
     GridPanel& rows = query(running);
     EXPECT_EQ(texts(rows, u"NAME"_qs), (QStringList{u"K2"_qs, u"K3"_qs, u"K4"_qs, u"K7"_qs, u"K10"_qs}));

@@ -9,7 +9,7 @@
 
 namespace kestrum::test {
 
-void ProgramFixture::startProgram(QSize size)
+void ProgramFixture::showProgram(QSize size)
 {
     MainForm::setAutoStart(false);
     main = std::make_unique<MainForm>();
@@ -18,6 +18,11 @@ void ProgramFixture::startProgram(QSize size)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+}
+
+void ProgramFixture::startProgram(QSize size)
+{
+    ASSERT_NO_FATAL_FAILURE(showProgram(size));
     main->Timer1Timer();
 }
 

@@ -32,8 +32,10 @@ class ProgramFixture : public ::testing::Test, public BookRows {
 protected:
     void TearDown() override { closeProgram(); }
 
-    // Shows the main window at this size, active, and runs its start: the
-    // home folder's database (made on the first start) and the Database window.
+    // Shows the main window at this size, active, with its start not yet run.
+    void showProgram(QSize size = {1280, 800});
+    // Shows it and runs its start: the home folder's database (made on the
+    // first start) and the Database window.
     void startProgram(QSize size = {1280, 800});
     // Ends the program without its exit backup.
     void closeProgram();
