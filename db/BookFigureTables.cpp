@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/BookFigures.h"
-#include "db/BookRows.h"
+#include "db/BookFigureRows.h"
 
 namespace kestrum {
 
@@ -62,7 +62,8 @@ const char* const kAllQuotes = "SELECT EVENT_ID, CURRENCY, IS_FREE, AMOUNT, AMOU
 const char* const kAllUploads = "SELECT EVENT_ID, ID, PROHIBIT FROM UPLOAD";
 const char* const kAllPayments = "SELECT ARTIST_ID, CURRENCY, AMOUNT FROM PAYMENT";
 const char* const kAllArtistEvents = "SELECT ARTIST_ID, ID, DATE, STATE FROM ARTIST_EVENT";
-const char* const kCounts = "SELECT (SELECT count(*) FROM COMMISSION), (SELECT count(*) FROM COMMISSION_EVENT)";
+const char* const kCounts = "SELECT (SELECT count(*) FROM COMMISSION), (SELECT count(*) FROM COMMISSION_EVENT), "
+                           "(SELECT count(*) FROM QUOTE), (SELECT count(*) FROM UPLOAD)";
 
 // After this many artists read one by one, a statement reads the rest of
 // their mandator, or of the book, at once.
@@ -255,7 +256,8 @@ struct FigureTable : sqlite3_vtab {
     bool loadAll(bool withPayments, BookRows& rows)
     {
         if (!run(kCounts, std::nullopt, "commissions", [&](sqlite3_stmt* s) {
-                rows.reserve(size_t(sqlite3_column_int64(s, 0)), size_t(sqlite3_column_int64(s, 1)));
+                rows.reserve(size_t(sqlite3_column_int64(s, 0)), size_t(sqlite3_column_int64(s, 1)),
+                             size_t(sqlite3_column_int64(s, 2)), size_t(sqlite3_column_int64(s, 3)));
                 return true;
             }))
             return false;
@@ -466,8 +468,9 @@ bool readInBulk(FigureTable& table, FigureCursor& cursor, const ArtistKey& key, 
         return false;
     if (bookArtists == 0 || cursor.mandators.count(mandator))
         return true; // no such artist: read alone
-    BookRows book(table.words);
-    if (3 * (std::size_t(mandatorArtists) + cursor.artistsInBulk) >= std::size_t(bookArtists)) {
+    const bool whole = 3 * (std::size_t(mandatorArtists) + cursor.artistsInBulk) >= std::size_t(bookArtists);
+    BookRows book(table.words, !whole);
+    if (whole) {
         if (!table.loadAll(withPayments, book))
             return false;
         cursor.wholeBook = true;
@@ -539,7 +542,7 @@ int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_v
     if (!result) {
         // Read alone; after the whole book only an artist without any row
         // is missing, and for that no read is needed.
-        BookRows book(table->words);
+        BookRows book(table->words, true);
         if (!cursor->wholeBook) {
             std::optional<std::string_view> parameter;
             char idText38[38];

@@ -13,7 +13,7 @@
 // artist (or of the commissions without artist), worked out in one pass:
 // the payment matching oldest first per currency, the art status, the upload
 // flags and counts, the debt per currency. Plain C++ over rows the caller
-// read (BookRows); the SQL tables that hand the results to the views are in
+// read (BookFigureRows); the SQL tables that hand the results to the views are in
 // BookFigureTables.
 //
 // The rows hold no text but the few distinct states and currencies: IDs and

@@ -34,10 +34,15 @@ private:
 };
 
 // The rows of one or many artists as statements hand them over, table by
-// table or joined, in any order and with repeats; finish() puts each
+// table or joined, in any order; finish() matches them up and puts each
 // artist's rows in the order the figures take them (commissions by rowid,
 // each commission's events together, quote rows by commission, event date,
 // event ID and rowid).
+//
+// The rows are only appended while they are read and matched up at the end
+// by sorting them on their IDs and walking the sorted lists side by side: a
+// book's worth of rows then costs no lookup per row in tables larger than
+// the processor's caches.
 class BookRows {
 public:
     struct Group {
@@ -46,7 +51,9 @@ public:
         ArtistRows rows;
     };
 
-    explicit BookRows(Words& words) : m_words(words) {}
+    // repeats: a joined read that hands over each commission once per event
+    // and each event once per quote row or upload.
+    BookRows(Words& words, bool repeats) : m_words(words), m_repeats(repeats) {}
 
     // An artist that may have no rows at all.
     void addArtist(const Id& artist);
@@ -59,47 +66,44 @@ public:
     void addPayment(const Id& artist, std::string_view currency, double amount);
     void addArtistEvent(const Id& artist, const Id& id, Date date, std::string_view state);
 
-    void reserve(std::size_t commissions, std::size_t events);
+    void reserve(std::size_t commissions, std::size_t events, std::size_t quotes, std::size_t uploads);
     void finish();
     std::vector<Group>& groups() { return m_groups; }
 
 private:
     std::uint32_t groupOf(const std::optional<Id>& artist);
+    const Word* word(std::string_view text, const Word*& last);
 
-    struct CommissionAt {
-        std::uint32_t group;
-        std::uint32_t index; // in the group, as added
+    struct PendingCommission {
+        Id id;
+        Id artist;
+        std::int64_t row;
+        bool hasArtist;
     };
     struct PendingEvent {
-        std::uint32_t commission; // into m_commissions
+        Id commission;
         Event event;
     };
-    // A quote or upload event, for the rows under it.
-    struct EventAt {
-        std::uint32_t commission;
-        Date date;
-        Id id;
-        const Word* state;
-        bool uploaded;
+    struct PendingUpload {
+        Id event;
+        UploadRow upload;
     };
 
     Words& m_words;
+    bool m_repeats;
     std::vector<Group> m_groups;
     IdIndex m_groupAt;
     std::uint32_t m_noArtistGroup = IdIndex::kNone;
     bool m_lastArtistValid = false;
     Id m_lastArtist;
     std::uint32_t m_lastGroup = 0;
-
-    IdIndex m_commissionAt;
-    std::vector<CommissionAt> m_commissions;
-    Id m_lastCommission;
-    std::uint32_t m_lastCommissionAt = IdIndex::kNone;
-    std::vector<PendingEvent> m_events;
-    IdIndex m_eventAt;
-    std::vector<EventAt> m_eventsAt;
-    const Word* m_lastWord = nullptr;
+    const Word* m_lastState = nullptr;
     const Word* m_lastCurrency = nullptr;
+
+    std::vector<PendingCommission> m_commissions;
+    std::vector<PendingEvent> m_events;
+    std::vector<QuoteRow> m_quotes; // eventId set, commission and date once matched
+    std::vector<PendingUpload> m_uploads;
 };
 
 } // namespace kestrum::figures
