@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -237,6 +238,8 @@ public:
                 m_person = column;
             else if (name == u"__CM")
                 m_commission = column;
+            if (m_parent < 0 && (name == u"__PERSON" || name == u"__CM"))
+                m_parent = column;
             else if (name == u"__MAN_ID")
                 m_mandatorId = column;
             else if (name == u"__EV_ID")
@@ -248,7 +251,13 @@ public:
     }
 
     bool hasRow() const { return m_hasRow; }
-    void next() { m_hasRow = m_statement.step(); }
+    // Rows whose first rank is NULL (no parent in the dump) are passed over.
+    void next()
+    {
+        do
+            m_hasRow = m_statement.step();
+        while (m_hasRow && m_parent >= 0 && sqlite3_column_type(m_stmt, m_parent) == SQLITE_NULL);
+    }
 
     // The rank of the row's person or commission; 0 for none (ranks start at 1).
     qint64 person() const { return sqlite3_column_int64(m_stmt, m_person); }
@@ -256,7 +265,7 @@ public:
     bool belongsToPerson(qint64 rank) const { return m_hasRow && person() == rank; }
     bool belongsToCommission(qint64 rank) const { return m_hasRow && commission() == rank; }
     bool belongsToMandator(std::string_view id) const { return m_hasRow && text(m_mandatorId) == id; }
-    bool belongsToEvent(std::string_view id) const { return m_hasRow && text(m_eventId) == id; }
+    int eventIdColumn() const { return m_eventId; }
     // The row's own ID (the column ID).
     std::string_view text(int column) const
     {
@@ -344,73 +353,268 @@ private:
     std::vector<Column> m_columns;
     int m_person = -1;
     int m_commission = -1;
+    int m_parent = -1;
     int m_mandatorId = -1;
     int m_eventId = -1;
     int m_isArtist = -1;
     bool m_hasRow = false;
 };
 
-// The order of the dump as numbers: every person under a mandator and every
-// commission gets its rank, so that the ten queries sort by a number and
-// their own columns instead of joining and comparing the names of all
-// parents row by row. Temporary tables of this connection: nothing is
-// written to the book. Commissions under no person (no artist, or one whose
-// mandator is missing) rank first and have no person.
-class DumpRanks {
+// Numbers by row ID. The IDs are braced upper-case GUIDs (the tables' CHECK
+// constraints), kept as two 64-bit numbers in one open-addressing table; any
+// other text (a file written without those checks) goes to a plain map.
+class IdNumbers {
 public:
-    explicit DumpRanks(Connection& connection) : m_connection(connection)
+    void insert(std::string_view id, qint64 number)
     {
-        drop();
-        ExecSql(connection, QStringLiteral("create temp table DUMP_PERSON_RANK (ID TEXT NOT NULL PRIMARY KEY, "
-                                           "RANK INTEGER NOT NULL) without rowid"));
-        ExecSql(connection, QStringLiteral("create temp table DUMP_COMMISSION_RANK (ID TEXT NOT NULL PRIMARY KEY, "
-                                           "RANK INTEGER NOT NULL, PERSON INTEGER NULL) without rowid"));
-        ExecSql(connection,
-                QStringLiteral("insert into temp.DUMP_PERSON_RANK (ID, RANK) "
-                               "select art.ID, row_number() over (order by man.NAME, man.ID, art.IS_ARTIST, art.NAME, art.ID) "
-                               "from ARTIST art join MANDATOR man on man.ID = art.MANDATOR_ID"));
-        ExecSql(connection,
-                QStringLiteral("insert into temp.DUMP_COMMISSION_RANK (ID, RANK, PERSON) "
-                               "select cm.ID, row_number() over (order by pr.RANK, art.IS_ARTIST, art.NAME, art.ID, cm.NAME, cm.ID), "
-                               "pr.RANK from COMMISSION cm left join ARTIST art on art.ID = cm.ARTIST_ID "
-                               "left join temp.DUMP_PERSON_RANK pr on pr.ID = cm.ARTIST_ID"));
-    }
-    ~DumpRanks()
-    {
-        try {
-            drop();
-        } catch (...) {
-            // The tables go with the connection at the latest.
+        quint64 high, low;
+        if (!parse(id, high, low)) {
+            m_other.emplace(std::string(id), number);
+            return;
         }
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        Slot& slot = m_slots[slotOf(high, low)];
+        if (slot.number == 0)
+            ++m_used;
+        slot = {high, low, number};
     }
-    DumpRanks(const DumpRanks&) = delete;
-    DumpRanks& operator=(const DumpRanks&) = delete;
+
+    // 0 when the ID has no number (numbers start at 1).
+    qint64 find(std::string_view id) const
+    {
+        quint64 high, low;
+        if (!parse(id, high, low)) {
+            const auto found = m_other.find(id);
+            return found == m_other.end() ? 0 : found->second;
+        }
+        return m_slots.empty() ? 0 : m_slots[slotOf(high, low)].number;
+    }
 
 private:
-    void drop()
+    struct Slot {
+        quint64 high = 0;
+        quint64 low = 0;
+        qint64 number = 0; // 0: free
+    };
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    static bool parse(std::string_view id, quint64& high, quint64& low)
     {
-        ExecSql(m_connection, QStringLiteral("drop table if exists temp.DUMP_COMMISSION_RANK"));
-        ExecSql(m_connection, QStringLiteral("drop table if exists temp.DUMP_PERSON_RANK"));
+        if (id.size() != 38 || id[0] != '{' || id[37] != '}' || id[9] != '-' || id[14] != '-' || id[19] != '-' ||
+            id[24] != '-')
+            return false;
+        quint64 parts[2] = {0, 0};
+        int digits = 0;
+        for (size_t i = 1; i < 37; ++i) {
+            if (i == 9 || i == 14 || i == 19 || i == 24)
+                continue;
+            const char c = id[i];
+            int value;
+            if (c >= '0' && c <= '9')
+                value = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                value = c - 'A' + 10;
+            else
+                return false;
+            quint64& part = parts[digits++ / 16];
+            part = part << 4 | quint64(value);
+        }
+        high = parts[0];
+        low = parts[1];
+        return true;
     }
 
-    Connection& m_connection;
+    // The slot that holds the ID, or the free one where it would go.
+    size_t slotOf(quint64 high, quint64 low) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        quint64 mixed = (high ^ (low * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        size_t at = size_t(mixed ^ (mixed >> 31)) & mask;
+        while (m_slots[at].number != 0 && (m_slots[at].high != high || m_slots[at].low != low))
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.number != 0)
+                m_slots[slotOf(slot.high, slot.low)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    std::unordered_map<std::string, qint64, Hash, std::equal_to<>> m_other;
 };
 
-QString personChildren(const QString& alias, const QString& table, const QString& order)
+// The order of the dump as numbers: every person under a mandator and every
+// commission gets its rank, so that each query sorts its own table by a
+// number and its own columns instead of joining every row to the names of
+// all its parents. Commissions under no person (no artist, or one whose
+// mandator is missing) rank first. Each event knows its commission's rank,
+// so that quotes and uploads need no look-up of their event either.
+// Only these numbers are kept (one per person, commission and event, never
+// a row's text); the queries get them through the SQL functions
+// kestrum_dump_person(ARTIST_ID), kestrum_dump_commission(COMMISSION_ID)
+// and kestrum_dump_event(EVENT_ID), NULL for an ID without a number.
+class DumpOrder {
+public:
+    explicit DumpOrder(Connection& connection) : m_db(connection.handle())
+    {
+        define(kPersonFunction, &m_persons);
+        define(kCommissionFunction, &m_commissions);
+        define(kEventFunction, &m_events);
+        try {
+            qint64 rank = 0;
+            forEachRow(connection,
+                       QStringLiteral("select art.ID from ARTIST art join MANDATOR man on man.ID = art.MANDATOR_ID "
+                                      "order by man.NAME, man.ID, art.IS_ARTIST, art.NAME, art.ID"),
+                       [&](sqlite3_stmt* row) { m_persons.insert(text(row, 0), ++rank); });
+            rank = 0;
+            forEachRow(connection,
+                       QStringLiteral("select cm.ID from COMMISSION cm left join ARTIST art on art.ID = cm.ARTIST_ID "
+                                      "order by kestrum_dump_person(cm.ARTIST_ID), art.IS_ARTIST, art.NAME, art.ID, "
+                                      "cm.NAME, cm.ID"),
+                       [&](sqlite3_stmt* row) { m_commissions.insert(text(row, 0), ++rank); });
+            forEachRow(connection, QStringLiteral("select ID, COMMISSION_ID from COMMISSION_EVENT"), [&](sqlite3_stmt* row) {
+                if (const qint64 commission = m_commissions.find(text(row, 1)))
+                    m_events.insert(text(row, 0), commission);
+            });
+        } catch (...) {
+            undefine();
+            throw;
+        }
+    }
+    ~DumpOrder() { undefine(); }
+    DumpOrder(const DumpOrder&) = delete;
+    DumpOrder& operator=(const DumpOrder&) = delete;
+
+private:
+    static constexpr const char* kPersonFunction = "kestrum_dump_person";
+    static constexpr const char* kCommissionFunction = "kestrum_dump_commission";
+    static constexpr const char* kEventFunction = "kestrum_dump_event";
+
+    static std::string_view text(sqlite3_stmt* row, int column)
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+        return data ? std::string_view(data, size_t(sqlite3_column_bytes(row, column))) : std::string_view();
+    }
+
+    template <typename Visit>
+    static void forEachRow(Connection& connection, const QString& sql, Visit visit)
+    {
+        Statement statement(connection, sql);
+        while (statement.step())
+            visit(statement.handle());
+    }
+
+    static void numberOf(sqlite3_context* context, int, sqlite3_value** arguments)
+    {
+        if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const auto* numbers = static_cast<const IdNumbers*>(sqlite3_user_data(context));
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+        const qint64 number = numbers->find(std::string_view(data, size_t(sqlite3_value_bytes(arguments[0]))));
+        if (number == 0)
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_int64(context, number);
+    }
+
+    void define(const char* name, IdNumbers* numbers)
+    {
+        if (sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, numbers, &numberOf, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK)
+            throw Error(QStringLiteral("Cannot prepare the dump: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+
+    void undefine()
+    {
+        for (const char* name : {kPersonFunction, kCommissionFunction, kEventFunction})
+            sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+    }
+
+    sqlite3* m_db;
+    IdNumbers m_persons;
+    IdNumbers m_commissions;
+    IdNumbers m_events; // the rank of the event's commission
+};
+
+// The table's columns that a line shows, in the table's order
+// ("ev.DATE, ev.STATE, ..."): the sorts carry no more than the lines need.
+QString shownColumns(Connection& connection, const QString& table, const QString& alias)
 {
-    return QStringLiteral("select pr.RANK as __PERSON, %1.* from %2 %1 join temp.DUMP_PERSON_RANK pr on pr.ID = %1.ARTIST_ID "
-                          "order by pr.RANK, %3")
-        .arg(alias, table, order);
+    const TableKinds kinds = readTableKinds(connection, table);
+    Statement columns(connection, QStringLiteral("select name, type from pragma_table_info(?)"));
+    columns.bind(1, table);
+    QStringList shown;
+    while (columns.step()) {
+        const QString name = columns.value(0).toString();
+        if (kindOf(name, columns.value(1).toString(), kinds) != FieldKind::Skip)
+            shown.append(QStringLiteral("%1.\"%2\"").arg(alias, name));
+    }
+    if (shown.isEmpty())
+        shown.append(QStringLiteral("NULL as __NOTHING"));
+    return shown.join(QStringLiteral(", "));
 }
 
-QString eventChildren(const QString& alias, const QString& table)
+QString personChildren(Connection& connection, const QString& alias, const QString& table, const QString& order)
 {
-    return QStringLiteral("select cr.RANK as __CM, %1.EVENT_ID as __EV_ID, %1.* from %2 %1 "
-                          "join COMMISSION_EVENT ev on ev.ID = %1.EVENT_ID "
-                          "join temp.DUMP_COMMISSION_RANK cr on cr.ID = ev.COMMISSION_ID "
-                          "order by cr.RANK, ev.DATE, ev.STATE, ev.ID, %1.NO, %1.ID")
-        .arg(alias, table);
+    return QStringLiteral("select kestrum_dump_person(%1.ARTIST_ID) as __PERSON, %4 from %2 %1 "
+                          "order by __PERSON, %3")
+        .arg(alias, table, order, shownColumns(connection, table, alias));
 }
+
+// Quotes and uploads by their commission's rank and their event's ID; the
+// walk puts each commission's rows under its events.
+QString eventChildren(Connection& connection, const QString& alias, const QString& table)
+{
+    return QStringLiteral("select kestrum_dump_event(%1.EVENT_ID) as __CM, %1.EVENT_ID as __EV_ID, %3 from %2 %1 "
+                          "order by __CM, %1.EVENT_ID, %1.NO, %1.ID")
+        .arg(alias, table, shownColumns(connection, table, alias));
+}
+
+// One commission's quotes or uploads as lines, by event ID, then as the
+// query sorted them; the buffers are kept from one commission to the next.
+class EventChildLines {
+public:
+    void clear() { m_count = 0; }
+    std::string& add(std::string_view event)
+    {
+        if (m_count == m_lines.size())
+            m_lines.emplace_back();
+        Entry& entry = m_lines[m_count++];
+        entry.event.assign(event);
+        return entry.line;
+    }
+    // The lines of one event, in order.
+    template <typename Visit>
+    void forEvent(std::string_view event, Visit visit) const
+    {
+        const auto begin = m_lines.begin();
+        const auto end = begin + qsizetype(m_count);
+        auto at = std::lower_bound(begin, end, event, [](const Entry& entry, std::string_view id) { return entry.event < id; });
+        for (; at != end && at->event == event; ++at)
+            visit(at->line);
+    }
+
+private:
+    struct Entry {
+        std::string event;
+        std::string line;
+    };
+    std::vector<Entry> m_lines;
+    size_t m_count = 0;
+};
 
 std::string prefix(int level, const char* label)
 {
@@ -421,33 +625,35 @@ class DumpWalk {
 public:
     DumpWalk(Connection& c, TextDumpSink& sink)
         : m_sink(sink),
-          m_ranks(c),
+          m_order(c),
           config(c, QStringLiteral("CONFIG"),
                  QStringLiteral("select cnf.NAME as __CNF_NAME, cnf.* from CONFIG cnf order by cnf.NAME")),
           mandators(c, QStringLiteral("MANDATOR"),
                     QStringLiteral("select man.ID as __MAN_ID, man.* from MANDATOR man order by man.NAME, man.ID")),
           persons(c, QStringLiteral("ARTIST"),
-                  QStringLiteral("select pr.RANK as __PERSON, art.MANDATOR_ID as __MAN_ID, art.* from ARTIST art "
-                                 "join temp.DUMP_PERSON_RANK pr on pr.ID = art.ID order by pr.RANK")),
+                  QStringLiteral("select kestrum_dump_person(art.ID) as __PERSON, art.MANDATOR_ID as __MAN_ID, art.* "
+                                 "from ARTIST art order by __PERSON")),
           personEvents(c, QStringLiteral("ARTIST_EVENT"),
-                       personChildren(QStringLiteral("ev"), QStringLiteral("ARTIST_EVENT"),
+                       personChildren(c, QStringLiteral("ev"), QStringLiteral("ARTIST_EVENT"),
                                       QStringLiteral("ev.DATE, ev.STATE, ev.ID"))),
           payments(c, QStringLiteral("PAYMENT"),
-                   personChildren(QStringLiteral("pay"), QStringLiteral("PAYMENT"), QStringLiteral("pay.DATE, pay.ID"))),
+                   personChildren(c, QStringLiteral("pay"), QStringLiteral("PAYMENT"), QStringLiteral("pay.DATE, pay.ID"))),
           communication(c, QStringLiteral("COMMUNICATION"),
-                        personChildren(QStringLiteral("comm"), QStringLiteral("COMMUNICATION"),
+                        personChildren(c, QStringLiteral("comm"), QStringLiteral("COMMUNICATION"),
                                        QStringLiteral("comm.CHANNEL, comm.ADDRESS, comm.ID"))),
           commissions(c, QStringLiteral("COMMISSION"),
-                      QStringLiteral("select cr.RANK as __CM, ifnull(cr.PERSON, 0) as __PERSON, cm.* from COMMISSION cm "
-                                     "join temp.DUMP_COMMISSION_RANK cr on cr.ID = cm.ID order by cr.RANK")),
+                      QStringLiteral("select kestrum_dump_commission(cm.ID) as __CM, "
+                                     "ifnull(kestrum_dump_person(cm.ARTIST_ID), 0) as __PERSON, %1 "
+                                     "from COMMISSION cm order by __CM")
+                          .arg(shownColumns(c, QStringLiteral("COMMISSION"), QStringLiteral("cm")))),
           events(c, QStringLiteral("COMMISSION_EVENT"),
-                 QStringLiteral("select cr.RANK as __CM, ev.* from COMMISSION_EVENT ev "
-                                "join temp.DUMP_COMMISSION_RANK cr on cr.ID = ev.COMMISSION_ID "
-                                "order by cr.RANK, ev.DATE, ev.STATE, ev.ID")),
-          quotes(c, QStringLiteral("QUOTE"), eventChildren(QStringLiteral("q"), QStringLiteral("QUOTE"))),
-          uploads(c, QStringLiteral("UPLOAD"), eventChildren(QStringLiteral("up"), QStringLiteral("UPLOAD"))),
+                 QStringLiteral("select kestrum_dump_commission(ev.COMMISSION_ID) as __CM, ev.ID as __EV_ID, %1 "
+                                "from COMMISSION_EVENT ev order by __CM, ev.DATE, ev.STATE, ev.ID")
+                     .arg(shownColumns(c, QStringLiteral("COMMISSION_EVENT"), QStringLiteral("ev")))),
+          quotes(c, QStringLiteral("QUOTE"), eventChildren(c, QStringLiteral("q"), QStringLiteral("QUOTE"))),
+          uploads(c, QStringLiteral("UPLOAD"), eventChildren(c, QStringLiteral("up"), QStringLiteral("UPLOAD"))),
           m_mandatorIdColumn(mandators.column("ID")),
-          m_eventIdColumn(events.column("ID"))
+          m_eventIdColumn(events.eventIdColumn())
     {
     }
 
@@ -499,25 +705,36 @@ private:
     {
         write(commissions, m_commission);
         const qint64 commission = commissions.commission();
+        collect(quotes, commission, m_quote, m_quoteLines);
+        collect(uploads, commission, m_upload, m_uploadLines);
+        const auto send = [this](const std::string& line) {
+            m_sink.addLine(QByteArrayView(line.data(), qsizetype(line.size())));
+        };
         for (; events.belongsToCommission(commission); events.next()) {
             write(events, m_event);
-            m_eventId.assign(events.text(m_eventIdColumn));
-            for (; quotes.belongsToCommission(commission) && quotes.belongsToEvent(m_eventId); quotes.next())
-                write(quotes, m_quote);
-            for (; uploads.belongsToCommission(commission) && uploads.belongsToEvent(m_eventId); uploads.next())
-                write(uploads, m_upload);
+            const std::string_view event = events.text(m_eventIdColumn);
+            m_quoteLines.forEvent(event, send);
+            m_uploadLines.forEvent(event, send);
         }
         commissions.next();
     }
 
+    void collect(Stream& stream, qint64 commission, const std::string& prefix, EventChildLines& lines)
+    {
+        lines.clear();
+        for (; stream.belongsToCommission(commission); stream.next())
+            stream.line(lines.add(stream.text(stream.eventIdColumn())), prefix, m_texts);
+    }
+
     TextDumpSink& m_sink;
     ValueTexts m_texts;
-    DumpRanks m_ranks;
+    DumpOrder m_order;
     Stream config, mandators, persons, personEvents, payments, communication, commissions, events, quotes, uploads;
     const int m_mandatorIdColumn;
     const int m_eventIdColumn;
     std::string m_line;
-    std::string m_eventId;
+    EventChildLines m_quoteLines;
+    EventChildLines m_uploadLines;
     const std::string m_config = prefix(0, "Config");
     const std::string m_mandator = prefix(0, "Mandator");
     const std::string m_artist = prefix(1, "Artist");
