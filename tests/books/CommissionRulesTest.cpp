@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "BookFixture.h"
+#include "RuleFixtures.h"
 #include "books/CommissionRules.h"
 #include "books/GridOrders.h"
 #include "books/WindowTexts.h"
@@ -15,6 +16,8 @@
 #include "currency/Money.h"
 
 using namespace kestrum;
+using kestrum::test::Row;
+using kestrum::test::ScriptedConverter;
 
 namespace {
 
@@ -27,38 +30,6 @@ const QString kStateLocked = QStringLiteral(
     "The event type of that row can only be changed from Quote or from Upload during creation of the row.");
 const QString kCurrencyMessage =
     QStringLiteral("Invalid currency code. Please enter a valid 3-character code, e.g. USD.");
-
-class Row : public EditableRow {
-public:
-    explicit Row(QVariantMap values, QVariantMap before = {}) : m_values(std::move(values)), m_before(std::move(before)) {}
-    bool hasField(const QString& field) const override { return m_values.contains(field); }
-    QVariant value(const QString& field) const override { return m_values.value(field); }
-    QVariant valueBeforeEdit(const QString& field) const override { return m_before.value(field); }
-    void setValue(const QString& field, const QVariant& value) override
-    {
-        if (!m_values.contains(field))
-            throw std::logic_error("no field " + field.toStdString());
-        m_values[field] = value;
-        written.append(field);
-    }
-    QStringList written;
-
-private:
-    QVariantMap m_values;
-    QVariantMap m_before;
-};
-
-class RecordingConverter : public CurrencyConverter {
-public:
-    int writeApiKey(const QString&) override { return 0; }
-    int convert(double amount, const QString& from, const QString& to, int, double date, double& result) override
-    {
-        calls.append(QStringLiteral("%1 %2->%3 at %4").arg(amount).arg(from, to).arg(date));
-        result = amount * 2;
-        return 0;
-    }
-    QStringList calls;
-};
 
 QString errorOf(const std::function<void()>& action)
 {
@@ -205,7 +176,7 @@ TEST_F(CommissionRules, QuoteSaveRuleChecksTheCurrencyAndConvertsAtTheEventDate)
                     {u"DESCRIPTION"_qs, u" sketch "_qs}});
     };
     {
-        RecordingConverter converter;
+        ScriptedConverter converter;
         Row row = quoteRow(u"usd"_qs, false);
         EXPECT_EQ(ApplyQuoteSaveRule(row, eventDate, settings, converter), LocalAmountResult::Set);
         EXPECT_EQ(row.value(u"CURRENCY"_qs).toString(), u"USD"_qs);
@@ -215,14 +186,14 @@ TEST_F(CommissionRules, QuoteSaveRuleChecksTheCurrencyAndConvertsAtTheEventDate)
         EXPECT_EQ(converter.calls.first(), QStringLiteral("100 USD->EUR at %1").arg(DateTimeToSerial(eventDate)));
     }
     {
-        RecordingConverter converter;
+        ScriptedConverter converter;
         Row row = quoteRow(u"USD"_qs, true);
         ApplyQuoteSaveRule(row, eventDate, settings, converter);
         EXPECT_DOUBLE_EQ(row.value(u"AMOUNT_LOCAL"_qs).toDouble(), 0.0);
         EXPECT_TRUE(converter.calls.isEmpty());
     }
     for (const QVariant& bad : {QVariant(u"EURO"_qs), QVariant(u"EU"_qs), QVariant()}) {
-        RecordingConverter converter;
+        ScriptedConverter converter;
         Row row = quoteRow(bad, false);
         EXPECT_EQ(errorOf([&] { ApplyQuoteSaveRule(row, eventDate, settings, converter); }), kCurrencyMessage);
         EXPECT_FALSE(row.written.contains(u"AMOUNT_LOCAL"_qs));

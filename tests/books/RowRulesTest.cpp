@@ -5,54 +5,21 @@
 #include <QTemporaryDir>
 
 #include "BookFixture.h"
+#include "RuleFixtures.h"
 #include "support/TempHome.h"
 #include "books/RowRules.h"
 #include "common/Errors.h"
 #include "currency/CurrencyConverter.h"
 
 using namespace kestrum;
+using kestrum::test::Row;
+using kestrum::test::ScriptedConverter;
 
 namespace {
 
 const QString kCurrencyMessage =
     QStringLiteral("Invalid currency code. Please enter a valid 3-character code, e.g. USD.");
 const QString kEventMessage = QStringLiteral("Invalid event type. Please pick one from the list.");
-
-// A row being saved; it remembers which fields were written.
-class Row : public EditableRow {
-public:
-    explicit Row(QVariantMap values, QVariantMap before = {}) : m_values(std::move(values)), m_before(std::move(before)) {}
-    bool hasField(const QString& field) const override { return m_values.contains(field); }
-    QVariant value(const QString& field) const override { return m_values.value(field); }
-    QVariant valueBeforeEdit(const QString& field) const override { return m_before.value(field); }
-    void setValue(const QString& field, const QVariant& value) override
-    {
-        if (!m_values.contains(field))
-            throw std::logic_error("no field " + field.toStdString());
-        m_values[field] = value;
-        written.append(field);
-    }
-    QStringList written;
-
-private:
-    QVariantMap m_values;
-    QVariantMap m_before;
-};
-
-class ScriptedConverter : public CurrencyConverter {
-public:
-    int writeApiKey(const QString&) override { return 0; }
-    int convert(double amount, const QString& from, const QString& to, int, double date, double& result) override
-    {
-        calls.append(QStringLiteral("%1 %2->%3 at %4").arg(amount).arg(from, to).arg(date));
-        if (status >= 0)
-            result = amount * rate;
-        return status;
-    }
-    int status = 0;
-    double rate = 2.0;
-    QStringList calls;
-};
 
 QVariantMap newPayment(const QString& currency, const QVariant& provider = QStringLiteral(" PayPal "),
                        const QVariant& annotation = QStringLiteral(" thanks "))
