@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -269,8 +270,7 @@ public:
     // The row's own ID (the column ID).
     std::string_view text(int column) const
     {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+        return textOf(sqlite3_column_value(m_stmt, column));
     }
     int column(const char* name) const
     {
@@ -291,15 +291,18 @@ public:
             const Column& info = m_columns[size_t(column)];
             if (info.kind == FieldKind::Skip)
                 continue;
-            const int type = sqlite3_column_type(m_stmt, column);
+            // One call per column into the statement (each takes the
+            // connection's lock); the value is read from there on.
+            sqlite3_value* value = sqlite3_column_value(m_stmt, column);
+            const int type = sqlite3_value_type(value);
             if (info.kind == FieldKind::Boolean) {
-                const bool yes = type != SQLITE_NULL && sqlite3_column_int64(m_stmt, column) != 0;
+                const bool yes = type != SQLITE_NULL && sqlite3_value_int64(value) != 0;
                 out += info.prefix;
                 out += yes ? "Yes; " : "No; ";
                 continue;
             }
             if (info.kind == FieldKind::Name) {
-                appendValue(out, column, type, info.kind, texts);
+                appendValue(out, value, type, info.kind, texts);
                 out += "; ";
                 continue;
             }
@@ -308,7 +311,7 @@ public:
             const size_t before = out.size();
             out += info.prefix;
             const size_t valueAt = out.size();
-            appendValue(out, column, type, info.kind, texts);
+            appendValue(out, value, type, info.kind, texts);
             if (out.size() == valueAt)
                 out.resize(before); // an empty value is left out
             else
@@ -323,29 +326,34 @@ private:
         std::string prefix; // "NAME="
     };
 
-    void appendValue(std::string& out, int column, int type, FieldKind kind, ValueTexts& texts) const
+    static std::string_view textOf(sqlite3_value* value)
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return data ? std::string_view(data, size_t(sqlite3_value_bytes(value))) : std::string_view();
+    }
+
+    static void appendValue(std::string& out, sqlite3_value* value, int type, FieldKind kind, ValueTexts& texts)
     {
         switch (type) {
         case SQLITE_NULL:
             return;
         case SQLITE_INTEGER: {
             char buffer[24];
-            const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(m_stmt, column));
+            const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_int64(value));
             out.append(buffer, size_t(end - buffer));
             return;
         }
         case SQLITE_FLOAT:
-            texts.appendReal(out, sqlite3_column_double(m_stmt, column));
+            texts.appendReal(out, sqlite3_value_double(value));
             return;
         default:
             break;
         }
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        const int bytes = sqlite3_column_bytes(m_stmt, column);
+        const std::string_view text = textOf(value);
         if (kind == FieldKind::Date)
-            texts.appendDate(out, text, bytes);
+            texts.appendDate(out, text.data(), int(text.size()));
         else
-            appendText(out, text, bytes);
+            appendText(out, text.data(), int(text.size()));
     }
 
     Statement m_statement;
@@ -365,6 +373,16 @@ private:
 // other text (a file written without those checks) goes to a plain map.
 class IdNumbers {
 public:
+    // Room for about so many IDs without growing.
+    void reserve(qint64 count)
+    {
+        size_t size = 64;
+        while (size < size_t(std::max<qint64>(count, 0)) * 2)
+            size *= 2;
+        if (size > m_slots.size())
+            rehash(size);
+    }
+
     void insert(std::string_view id, qint64 number)
     {
         quint64 high, low;
@@ -407,25 +425,26 @@ private:
         if (id.size() != 38 || id[0] != '{' || id[37] != '}' || id[9] != '-' || id[14] != '-' || id[19] != '-' ||
             id[24] != '-')
             return false;
-        quint64 parts[2] = {0, 0};
-        int digits = 0;
-        for (size_t i = 1; i < 37; ++i) {
-            if (i == 9 || i == 14 || i == 19 || i == 24)
-                continue;
-            const char c = id[i];
-            int value;
-            if (c >= '0' && c <= '9')
-                value = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                value = c - 'A' + 10;
-            else
-                return false;
-            quint64& part = parts[digits++ / 16];
-            part = part << 4 | quint64(value);
-        }
-        high = parts[0];
-        low = parts[1];
-        return true;
+        static constexpr std::array<signed char, 256> kDigits = [] {
+            std::array<signed char, 256> digits{};
+            for (int c = 0; c < 256; ++c)
+                digits[size_t(c)] = c >= '0' && c <= '9' ? char(c - '0') : c >= 'A' && c <= 'F' ? char(c - 'A' + 10) : -1;
+            return digits;
+        }();
+        // The digits without the dashes: 1-8, 10-13, 15-18 | 20-23, 25-36.
+        const auto digits = [&](size_t from, size_t to, quint64& part) {
+            int bad = 0;
+            for (size_t i = from; i < to; ++i) {
+                const int digit = kDigits[static_cast<unsigned char>(id[i])];
+                bad |= digit;
+                part = part << 4 | quint64(digit & 15);
+            }
+            return bad >= 0;
+        };
+        high = 0;
+        low = 0;
+        return digits(1, 9, high) && digits(10, 14, high) && digits(15, 19, high) && digits(20, 24, low) &&
+               digits(25, 37, low);
     }
 
     // The slot that holds the ID, or the free one where it would go.
@@ -439,9 +458,11 @@ private:
         return at;
     }
 
-    void grow()
+    void grow() { rehash(std::max<size_t>(64, m_slots.size() * 2)); }
+
+    void rehash(size_t size)
     {
-        std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+        std::vector<Slot> old(size);
         old.swap(m_slots);
         for (const Slot& slot : old)
             if (slot.number != 0)
@@ -471,6 +492,9 @@ public:
         define(kCommissionFunction, &m_commissions);
         define(kEventFunction, &m_events);
         try {
+            m_persons.reserve(count(connection, QStringLiteral("ARTIST")));
+            m_commissions.reserve(count(connection, QStringLiteral("COMMISSION")));
+            m_events.reserve(count(connection, QStringLiteral("COMMISSION_EVENT")));
             qint64 rank = 0;
             forEachRow(connection,
                        QStringLiteral("select art.ID from ARTIST art join MANDATOR man on man.ID = art.MANDATOR_ID "
@@ -504,6 +528,11 @@ private:
     {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
         return data ? std::string_view(data, size_t(sqlite3_column_bytes(row, column))) : std::string_view();
+    }
+
+    static qint64 count(Connection& connection, const QString& table)
+    {
+        return GetScalar(connection, QStringLiteral("select count(*) from %1").arg(table)).toLongLong();
     }
 
     template <typename Visit>

@@ -4,13 +4,15 @@
 #   dump:    kestrum2ctl dump      vs  sqlite3 .dump
 #   backup:  kestrum2ctl backup    vs  sqlite3 .backup + zip -P of the copy + sqlite3 .dump
 #   restore: kestrum2ctl restore   vs  sqlite3 .backup
-# usage: bench/backup/run.sh [BUILD_DIR] [RUNS] [BOOK.db]
-# Without BOOK the large book is generated (bench_views). Best of RUNS.
+# usage: bench/backup/run.sh [BUILD_DIR] [RUNS] [BOOK.db] [dump]
+# Without BOOK (or with "") the large book is generated (bench_views). Best of
+# RUNS. With "dump" only the text dump is timed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build=${1:-$root/build}
 runs=${2:-3}
 book=${3:-}
+only=${4:-}
 cmake --build "$build" --target kestrum2ctl bench_views >/dev/null
 ctl="$build/tools/kestrum2ctl/kestrum2ctl"
 
@@ -57,6 +59,7 @@ d_ours=() d_ref=() b_ours=() b_ref=() r_ours=() r_ref=()
 for ((i = 0; i < runs; i++)); do
   d_ref+=("$(seconds ref_dump)")
   d_ours+=("$(seconds our_dump)")
+  [ "$only" = dump ] && continue
   b_ref+=("$(seconds ref_backup)")
   b_ours+=("$(seconds our_backup)")
   archive=$(ls "$work"/out/*.zip)
@@ -70,5 +73,6 @@ echo "Large book: $(stat -c %s "$db") bytes, $rows rows; best of $runs runs (sec
 line() { awk -v n="$1" -v o="$2" -v r="$3" -v w="$4" 'BEGIN { printf "%-9s %8.2f %8.2f %7.2fx   %s\n", n, o, r, o / r, w }'; }
 printf '%-9s %8s %8s %8s   %s\n' "" "ours" "tools" "ratio" "tools"
 line dump "$(best "${d_ours[@]}")" "$(best "${d_ref[@]}")" "sqlite3 .dump"
+[ "$only" = dump ] && exit 0
 line backup "$(best "${b_ours[@]}")" "$(best "${b_ref[@]}")" "sqlite3 .backup + zip -P + sqlite3 .dump"
 line restore "$(best "${r_ours[@]}")" "$(best "${r_ref[@]}")" "sqlite3 .backup"
