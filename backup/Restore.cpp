@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include <QDir>
@@ -80,17 +82,30 @@ QString columnList(Connection& connection, const QString& table)
     return names.join(QStringLiteral(", "));
 }
 
-// An entry's data written to a new owner-only file in the folder, which gets
-// the final name only when complete.
+// An entry's data written to a new owner-only file. In place: the target
+// itself is created (it must not exist) and removed again unless committed.
+// Otherwise a hidden file in the target's folder gets the target's name
+// only when complete, replacing a file of that name.
 class ExtractedFile : public ByteStream {
 public:
-    ExtractedFile(const QString& folder, const QString& name) : m_target(folder + u'/' + name)
+    enum class Mode { InPlace, Replace };
+
+    ExtractedFile(const QString& target, Mode mode, std::function<void(std::uint64_t)> written = {})
+        : m_target(target), m_written(std::move(written))
     {
-        QByteArray pattern = QFile::encodeName(folder) + "/.kestrum2_extract_XXXXXX";
-        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            throw Error(QStringLiteral("Cannot create a file in %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-        m_temp = pattern;
+        if (mode == Mode::InPlace) {
+            m_temp = QFile::encodeName(target);
+            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } else {
+            m_temp = QFile::encodeName(QFileInfo(target).absolutePath()) + "/.kestrum2_extract_XXXXXX";
+            m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        }
+        if (m_fd < 0) {
+            const int error = errno;
+            m_temp.clear();
+            throw Error(QStringLiteral("Cannot create %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        m_rename = mode == Mode::Replace;
     }
     ~ExtractedFile() override
     {
@@ -114,12 +129,15 @@ public:
                 throw Error(QStringLiteral("Cannot write %1: %2").arg(m_target, QString::fromLocal8Bit(std::strerror(errno))));
             buffer += n;
             count -= std::size_t(n);
+            m_total += std::uint64_t(n);
         }
+        if (m_written)
+            m_written(m_total);
     }
     QString commit()
     {
         const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0 || ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0)
+        if (::close(fd) != 0 || (m_rename && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0))
             throw Error(QStringLiteral("Cannot write %1: %2").arg(m_target, QString::fromLocal8Bit(std::strerror(errno))));
         m_temp.clear();
         return m_target;
@@ -127,8 +145,11 @@ public:
 
 private:
     QString m_target;
+    std::function<void(std::uint64_t)> m_written;
     QByteArray m_temp;
     int m_fd = -1;
+    bool m_rename = false;
+    std::uint64_t m_total = 0;
 };
 
 // The entry's name without any folder part ("a/b\\c.bak" gives "c.bak").
@@ -148,9 +169,44 @@ QString RecoveryDatabaseFile(Connection& connection)
 
 namespace {
 
-// Writes entry index of the open archive into folder under its plain name.
-// An encrypted entry is tried with the archive's password and otherwise
-// asks (see ExtractBackupDatabase).
+// Writes entry index of the open archive into the file that newTarget
+// creates (a new one for each try) and returns its path. An encrypted entry
+// is tried with the archive's password and otherwise asks (see
+// ExtractBackupDatabase).
+QString readEntry(TEncryptedZipFile& zip, qsizetype index, const std::function<std::unique_ptr<ExtractedFile>()>& newTarget,
+                  const ZipPasswordPrompt& prompt)
+{
+    const bool encrypted = zip.fileInfo(index).isEncrypted();
+    bool asked = false;
+    QStringList failedOnData;
+    for (;;) {
+        try {
+            if (encrypted && zip.Password().isEmpty() && !asked)
+                throw EZipInvalidPassword(); // nothing to try yet: ask first
+            const std::unique_ptr<ExtractedFile> out = newTarget();
+            zip.read(index, *out);
+            return out->commit();
+        } catch (const EZipInvalidPassword&) {
+        } catch (const EZipDataError&) {
+            // The encryption header's check byte lets about one wrong
+            // password in 256 through, whose data then fail to inflate or
+            // to match the CRC. Only the same password failing again means
+            // that the entry itself is damaged.
+            if (!encrypted || failedOnData.contains(zip.Password()))
+                throw;
+            failedOnData.append(zip.Password());
+        } catch (const EZipNoPassword&) {
+            throw SilentAbort();
+        }
+        const std::optional<QString> answer = prompt ? prompt() : std::nullopt;
+        asked = true;
+        if (!answer || answer->isEmpty())
+            throw SilentAbort();
+        zip.setPassword(*answer);
+    }
+}
+
+// Writes entry index into folder under its plain name.
 QString extractEntry(TEncryptedZipFile& zip, qsizetype index, const QString& folder, const ZipPasswordPrompt& prompt)
 {
     const QString name = plainName(zip.fileNames().at(index));
@@ -158,25 +214,9 @@ QString extractEntry(TEncryptedZipFile& zip, qsizetype index, const QString& fol
         throw invalidBackupFile();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(folder));
-    const bool encrypted = zip.fileInfo(index).isEncrypted();
-    bool asked = false;
-    for (;;) {
-        try {
-            if (encrypted && zip.Password().isEmpty() && !asked)
-                throw EZipInvalidPassword(); // nothing to try yet: ask first
-            ExtractedFile out(folder, name);
-            zip.read(index, out);
-            return out.commit();
-        } catch (const EZipInvalidPassword&) {
-            const std::optional<QString> answer = prompt ? prompt() : std::nullopt;
-            asked = true;
-            if (!answer || answer->isEmpty())
-                throw SilentAbort();
-            zip.setPassword(*answer);
-        } catch (const EZipNoPassword&) {
-            throw SilentAbort();
-        }
-    }
+    const QString target = folder + u'/' + name;
+    return readEntry(
+        zip, index, [&] { return std::make_unique<ExtractedFile>(target, ExtractedFile::Mode::Replace); }, prompt);
 }
 
 qsizetype backupEntryIndex(const TEncryptedZipFile& zip)
@@ -325,20 +365,73 @@ void keepLiveTables(Connection& copy, const QString& liveFile)
 
 } // namespace
 
-void RestoreDatabase(Connection& connection, const QString& bakFile, const std::function<void(int)>& progress)
-{
-    if (!hasDatabaseHeader(bakFile))
-        throw Error(QStringLiteral("%1 is not a database.").arg(bakFile));
-    // A leftover of an earlier restore that did not finish.
-    const QString copy = RecoveryDatabaseFile(connection);
-    RemoveDatabaseFiles(copy);
-    const auto removeCopy = qScopeGuard([&] { RemoveDatabaseFiles(copy); });
-    copyOwnerOnly(bakFile, copy);
+namespace {
 
+void report(const RestoreProgress& progress, RestoreStep step, int percent)
+{
+    if (progress)
+        progress(step, percent);
+}
+
+// The temporary database needs no durability: it is thrown away after any
+// failure, so it keeps its journal in memory and never waits for the disk.
+// Its pages are read once by the copy, through a mapping of the file rather
+// than a page cache as large as the book.
+void useAsScratch(Connection& copy)
+{
+    const qint64 bytes = QFileInfo(copy.databaseFile()).size();
+    for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=MEMORY;"), QStringLiteral("PRAGMA synchronous=OFF;"),
+                                  QStringLiteral("PRAGMA cache_size=-8192;"),
+                                  QStringLiteral("PRAGMA mmap_size=%1;").arg(bytes + (qint64(1) << 24))})
+        ExecSql(copy, pragma);
+}
+
+// A row whose parent is missing (a damaged or hand-edited file) would make
+// later edits of the live books fail: such a copy is no usable backup.
+void checkReferences(Connection& copy)
+{
+    if (!GetScalar(copy, QStringLiteral("pragma foreign_key_check")).isNull())
+        throw invalidBackupFile();
+}
+
+// The live database's page cache is held small while the copy's pages go
+// over, so that they go to its write-ahead log as they come instead of
+// piling up in memory first.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(Connection& connection)
+        : m_connection(connection), m_pages(GetScalar(connection, QStringLiteral("pragma cache_size")).toLongLong())
+    {
+        ExecSql(connection, QStringLiteral("PRAGMA cache_size=-8192;"));
+    }
+    ~SmallPageCache()
+    {
+        try {
+            ExecSql(m_connection, QStringLiteral("PRAGMA cache_size=%1;").arg(m_pages));
+        } catch (...) {
+        }
+    }
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    Connection& m_connection;
+    qint64 m_pages;
+};
+
+// Brings the temporary database to the current schema, checks it and puts
+// it in place of the live books (see RestoreDatabase). source names the
+// chosen file in messages.
+void restoreFromCopy(Connection& connection, const QString& copy, const QString& source, const RestoreProgress& progress)
+{
+    if (!hasDatabaseHeader(copy))
+        throw Error(QStringLiteral("%1 is not a database.").arg(source));
+    report(progress, RestoreStep::Upgrade, 0);
     Connection recovered;
     ConnectWithString(recovered, QStringLiteral("Provider=SQLite3;Application Name=kestrum2;Initial Catalog=%1;"
                                                 "Data Source=%2")
                                      .arg(kRecoveryName, copy));
+    useAsScratch(recovered);
     // A database without the books' settings is no backup of this program:
     // its empty tables would only wipe the live data out.
     if (DatabaseSchemaVersion(recovered) <= 0)
@@ -347,20 +440,54 @@ void RestoreDatabase(Connection& connection, const QString& bakFile, const std::
     // Pages go over as they are, so both files need the same page size.
     const int livePageSize = pageSize(connection);
     if (pageSize(recovered) != livePageSize) {
-        ExecSql(recovered, QStringLiteral("PRAGMA journal_mode=DELETE;"));
         ExecSql(recovered, QStringLiteral("PRAGMA page_size=%1;").arg(livePageSize));
         ExecSql(recovered, QStringLiteral("VACUUM;"));
     }
+    report(progress, RestoreStep::Check, 0);
+    checkReferences(recovered);
+    report(progress, RestoreStep::History, 0);
     keepLiveTables(recovered, connection.databaseFile());
+    report(progress, RestoreStep::Copy, 0);
     // One write transaction of the live database: every page of the upgraded
     // copy, or (on any error, also a kill) nothing at all.
-    CopyDatabasePages(recovered.handle(), connection.handle(), connection.busyTimeoutMs(), connection.databaseFile(),
-                      progress);
+    {
+        const SmallPageCache smallCache(connection);
+        CopyDatabasePages(recovered.handle(), connection.handle(), connection.busyTimeoutMs(), connection.databaseFile(),
+                          [&](int percent) { report(progress, RestoreStep::Copy, percent); });
+    }
     Disconnect(recovered);
 }
 
+// The temporary database's file, removed with everything SQLite keeps
+// beside it; a leftover of a restore that was killed goes first.
+class RecoveryFile {
+public:
+    explicit RecoveryFile(Connection& connection) : m_file(RecoveryDatabaseFile(connection))
+    {
+        RemoveDatabaseFiles(m_file);
+    }
+    ~RecoveryFile() { RemoveDatabaseFiles(m_file); }
+    RecoveryFile(const RecoveryFile&) = delete;
+    RecoveryFile& operator=(const RecoveryFile&) = delete;
+    const QString& path() const { return m_file; }
+
+private:
+    QString m_file;
+};
+
+} // namespace
+
+void RestoreDatabase(Connection& connection, const QString& bakFile, const RestoreProgress& progress)
+{
+    if (!hasDatabaseHeader(bakFile))
+        throw Error(QStringLiteral("%1 is not a database.").arg(bakFile));
+    const RecoveryFile copy(connection);
+    copyOwnerOnly(bakFile, copy.path());
+    restoreFromCopy(connection, copy.path(), bakFile, progress);
+}
+
 void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
-                       const std::function<void()>& beforeCopy, const std::function<void(int)>& progress)
+                       const std::function<void()>& beforeCopy, const RestoreProgress& progress)
 {
     if (file.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive)) {
         if (beforeCopy)
@@ -372,11 +499,32 @@ void RestoreBackupFile(Connection& connection, const QString& file, QString& run
     if (!file.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
         throw invalidBackupFile();
     QString password = runPassword;
-    const QString extracted = ExtractBackupDatabase(file, GetTempDirectory(), password, prompt);
-    FileRemover removeExtracted(extracted);
+    const RecoveryFile copy(connection);
+    {
+        // The backup entry, and only it, is inflated straight into the
+        // temporary database: no other file is written, and no entry name
+        // decides where anything goes.
+        OpenArchive open(file, password);
+        const qsizetype index = backupEntryIndex(open.zip);
+        const std::uint64_t size = open.zip.fileInfo(index).uncompressedSize;
+        report(progress, RestoreStep::Extract, 0);
+        int reported = 0;
+        const auto written = [&](std::uint64_t bytes) {
+            const int percent = size > 0 ? int(std::min<std::uint64_t>(bytes * 100 / size, 100)) : 100;
+            if (percent != reported)
+                report(progress, RestoreStep::Extract, reported = percent);
+        };
+        readEntry(
+            open.zip, index,
+            [&] { return std::make_unique<ExtractedFile>(copy.path(), ExtractedFile::Mode::InPlace, written); }, prompt);
+        if (open.zip.fileInfo(index).isEncrypted())
+            password = open.zip.Password();
+    }
+    if (!hasDatabaseHeader(copy.path()))
+        throw invalidBackupFile();
     if (beforeCopy)
         beforeCopy();
-    RestoreDatabase(connection, extracted, progress);
+    restoreFromCopy(connection, copy.path(), file, progress);
     runPassword = RunPasswordAfterRestore(connection, password);
 }
 

@@ -12,35 +12,56 @@ class Connection;
 // Asks for the password of an archive; std::nullopt when the user cancelled.
 using ZipPasswordPrompt = std::function<std::optional<QString>()>;
 
+// The steps of a restore, in their order. Nothing of the live database
+// changes before Copy, and Copy changes all of it in one transaction.
+enum class RestoreStep {
+    Extract, // the archive's backup entry into the temporary database
+    Upgrade, // the temporary database brought to the current schema
+    Check,   // its references checked (every row's parent is there)
+    History, // the live BACKUP and STATISTICS rows put into it
+    Copy,    // its pages over the live database's
+};
+
+// Called with 0 at the start of each step, and with the percentage done
+// while the entry is inflated and while the pages are copied (100 once the
+// copy is committed). An exception thrown here ends the restore like any
+// other failure.
+using RestoreProgress = std::function<void(RestoreStep step, int percent)>;
+
 // Extracts the first backup database entry (IsBackupDatabaseEntry) of the
 // archive into folder, under its plain name, and returns the file's path.
 // Only that entry is read. An encrypted entry is tried with runPassword
 // first; a wrong or missing one asks through prompt as often as needed; an
 // empty answer or cancel ends silently (SilentAbort). The password that
 // opened an encrypted entry becomes runPassword; a plain archive leaves it
-// as it was. "Invalid backup file" when the archive holds no backup.
+// as it was. "Invalid backup file" when the archive holds no backup. An
+// encrypted entry whose data fail (a wrong password that passed the
+// one-byte check) asks again as well; the same password failing twice is a
+// damaged entry and ends with that error.
 QString ExtractBackupDatabase(const QString& archive, const QString& folder, QString& runPassword,
                               const ZipPasswordPrompt& prompt);
 
 // Replaces the books of the live database with those of a backup's .bak:
 // the file is copied to a temporary database beside the live file and
 // brought to the current schema on a connection of its own (a backup from a
-// newer program fails with the installer's message); the live BACKUP and
-// STATISTICS rows are copied into it (the history stays the live one), and
-// its pages then replace the live database's in one write transaction
-// (SQLite's backup API), so a failure or a kill at any point leaves the live
-// file as it was. progress gets the percentage of pages copied. The
-// temporary database is removed on every path.
-void RestoreDatabase(Connection& connection, const QString& bakFile, const std::function<void(int)>& progress = {});
+// newer program fails with the installer's message); a copy whose rows
+// refer to missing parents is refused ("Invalid backup file"); the live
+// BACKUP and STATISTICS rows are copied into it (the history stays the live
+// one), and its pages then replace the live database's in one write
+// transaction (SQLite's backup API), so a failure or a kill at any point
+// leaves the live file as it was. The temporary database is removed on
+// every path, and a leftover of a killed restore at the start of the next.
+void RestoreDatabase(Connection& connection, const QString& bakFile, const RestoreProgress& progress = {});
 
-// The whole restore of a chosen file: a .bak directly, a .zip through
-// ExtractBackupDatabase into the temporary folder (the extracted file is
-// removed afterwards), anything else "Invalid backup file". beforeCopy runs
-// once the file to restore is at hand, before anything is changed (the
-// program closes its windows there). runPassword changes only after a
-// restore that succeeded (RunPasswordAfterRestore).
+// The whole restore of a chosen file: a .bak directly; from a .zip the
+// backup entry (as ExtractBackupDatabase finds it, asking for the password
+// the same way) is inflated straight into the temporary database; anything
+// else is "Invalid backup file". beforeCopy runs once the backup is at hand,
+// before anything is changed (the program closes its windows there).
+// runPassword changes only after a restore that succeeded
+// (RunPasswordAfterRestore).
 void RestoreBackupFile(Connection& connection, const QString& file, QString& runPassword, const ZipPasswordPrompt& prompt,
-                       const std::function<void()>& beforeCopy = {}, const std::function<void(int)>& progress = {});
+                       const std::function<void()>& beforeCopy = {}, const RestoreProgress& progress = {});
 
 // What verify found in a backup archive.
 struct BackupCheck {

@@ -121,9 +121,11 @@ std::size_t RawInflateStream::read(std::byte* buffer, std::size_t count)
         } else if (rc == Z_BUF_ERROR) {
             // No progress was possible: only legitimate while more input can come.
             if (m_sourceEnded)
-                throw ZipError(QStringLiteral("Unexpected end of compressed data"));
-        } else if (rc != Z_OK) {
+                throw EZipDataError(QStringLiteral("Unexpected end of compressed data"));
+        } else if (rc == Z_MEM_ERROR) {
             throw ZipError(zlibMessage(m_zs, rc));
+        } else if (rc != Z_OK) {
+            throw EZipDataError(zlibMessage(m_zs, rc));
         }
     }
     m_totalOut += produced;

@@ -29,4 +29,12 @@ public:
     using Error::Error;
 };
 
+// An entry's data that do not inflate or do not match their size or CRC.
+// For an encrypted entry this is also what a wrong password gives when it
+// passes the one-byte check of the encryption header (about one in 256).
+class EZipDataError : public ZipError {
+public:
+    using ZipError::ZipError;
+};
+
 } // namespace kestrum

@@ -52,9 +52,9 @@ ZipEntryHeader newHeader(const QString& entryName)
     return header;
 }
 
-ZipError damaged(const ZipEntryHeader& header)
+EZipDataError damaged(const ZipEntryHeader& header)
 {
-    return ZipError(QStringLiteral("The archive entry \"%1\" is damaged").arg(entryNameText(header.fileName)));
+    return EZipDataError(QStringLiteral("The archive entry \"%1\" is damaged").arg(entryNameText(header.fileName)));
 }
 
 } // namespace

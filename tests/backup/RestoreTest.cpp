@@ -10,6 +10,7 @@
 #include "db/Installer.h"
 #include "db/Password.h"
 #include "db/zip/EncryptedZipFile.h"
+#include "db/zip/ZipErrors.h"
 #include "platform/UserFolders.h"
 #include "tests/backup/BackupTestSupport.h"
 
@@ -153,7 +154,9 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
     const QByteArray zipBytes = fileBytes(archive);
     bool failInCopy = false;
     int steps = 0;
-    const std::function<void(int)> copyProgress = [&](int percent) {
+    const RestoreProgress copyProgress = [&](RestoreStep step, int percent) {
+        if (step != RestoreStep::Copy || percent == 0)
+            return;
         ++steps;
         if (failInCopy && percent < 100)
             throw Error(QStringLiteral("injected failure"));
@@ -162,6 +165,7 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
         const char* what;
         std::function<QString()> file;
         std::function<void()> inject;
+        QString message = {}; // when the message matters
     };
     const Case cases[] = {
         {"truncated archive",
@@ -198,6 +202,15 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
              });
          },
          {}},
+        {"rows whose parent is missing",
+         [&] {
+             return withBak(QStringLiteral("orphans.bak"), [&](Connection& c) {
+                 ExecSql(c, QStringLiteral("PRAGMA foreign_keys = OFF"));
+                 ExecSql(c, QStringLiteral("delete from COMMISSION_EVENT where ID = ?"), {book.quoteEvent});
+             });
+         },
+         {},
+         QStringLiteral("Invalid backup file")},
         {"failure in the middle of the copy", [&] { return bak; }, [&] { failInCopy = true; }},
     };
     for (const Case& c : cases) {
@@ -207,7 +220,13 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
         if (c.inject)
             c.inject();
         QString runPassword;
-        EXPECT_THROW(RestoreBackupFile(book.connection(), file, runPassword, {}, {}, copyProgress), Error);
+        try {
+            RestoreBackupFile(book.connection(), file, runPassword, {}, {}, copyProgress);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            if (!c.message.isEmpty())
+                EXPECT_EQ(e.message(), c.message);
+        }
         expectLiveUnchanged();
     }
     EXPECT_EQ(steps, 1); // the copy was cut after its first step
@@ -283,6 +302,77 @@ TEST_F(EncryptedRestore, CancelOrAnEmptyAnswerEndsSilently)
         EXPECT_TRUE(runPassword.isEmpty());
         expectLiveUnchanged();
     }
+}
+
+// A wrong password whose encryption header happens to end in the check byte
+// (about one in 256): only the data then show that it is wrong.
+QString wrongPasswordPassingTheCheckByte(const QString& archive)
+{
+    TEncryptedZipFile zip;
+    zip.open(archive, ZipFile::OpenMode::Read);
+    const qsizetype index = zip.indexOf(QStringLiteral("kestrum2_backup_00001.bak"));
+    for (int i = 0; i < 100000; ++i) {
+        const QString candidate = QStringLiteral("wrong %1").arg(i);
+        zip.setPassword(candidate);
+        try {
+            MemoryStream sink;
+            zip.read(index, sink);
+        } catch (const EZipInvalidPassword&) {
+            continue;
+        } catch (const EZipDataError&) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+TEST_F(EncryptedRestore, AWrongPasswordThatPassesTheCheckByteAsksAgain)
+{
+    const QString passing = wrongPasswordPassingTheCheckByte(archive);
+    ASSERT_FALSE(passing.isEmpty());
+    // As the run's password, then as an answer: each time it asks (again).
+    for (const bool asRunPassword : {true, false}) {
+        SCOPED_TRACE(asRunPassword ? "run's password" : "answer");
+        QString runPassword = asRunPassword ? passing : QString();
+        Answers answers;
+        answers.queue = {asRunPassword ? QStringLiteral("old secret") : passing, QStringLiteral("old secret")};
+        RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt());
+        EXPECT_EQ(answers.asked, asRunPassword ? 1 : 2);
+        EXPECT_EQ(runPassword, QStringLiteral("old secret"));
+        EXPECT_EQ(book.dump(), backedUp);
+        EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile(book.connection())));
+    }
+    // Given twice, the same password is taken at its word: the entry is damaged.
+    QString runPassword = passing;
+    Answers answers;
+    answers.queue = {passing};
+    EXPECT_THROW(RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt()), EZipDataError);
+    EXPECT_EQ(answers.asked, 1);
+}
+
+// A plain archive whose backup entry is damaged says so and asks nothing.
+TEST_F(Restore, ADamagedPlainArchiveIsReportedAsDamaged)
+{
+    QByteArray bytes = fileBytes(archive);
+    TEncryptedZipFile zip;
+    zip.open(archive, ZipFile::OpenMode::Read);
+    ASSERT_EQ(zip.indexOf(QStringLiteral("kestrum2_backup_00001.bak")), 0); // its data follow the first local header
+    const qint64 compressed = qint64(zip.fileInfo(0).compressedSize);
+    zip.close();
+    const auto le16 = [&](int at) { return qsizetype(quint8(bytes[at])) | qsizetype(quint8(bytes[at + 1])) << 8; };
+    const qsizetype at = 30 + le16(26) + le16(28) + compressed / 2;
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    const QString damaged = book.file(QStringLiteral("damaged.zip"));
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QString runPassword;
+    Answers answers;
+    EXPECT_THROW(RestoreBackupFile(book.connection(), damaged, runPassword, answers.prompt()), EZipDataError);
+    EXPECT_EQ(answers.asked, 0);
+    expectLiveUnchanged();
 }
 
 TEST(RestoreArchive, OnlyTheBackupEntryIsWrittenUnderItsPlainName)

@@ -64,6 +64,28 @@ fi
 grep -q "ZIP password" "$home/err" || fail "wrong ZIP password text: $(cat "$home/err")"
 [ "$("$ctl" sql --db "$home/other.db" "select count(*) as N from MANDATOR" | tail -n 1)" = 0 ] ||
   fail "a failed restore changed the data"
+# A wrong password that passes the encryption header's one-byte check (about
+# one in 256) fails on the data: it is still a wrong password, not damage.
+passing="$(python3 - "$archive2" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in range(100000):
+        try:
+            z.open("kestrum2_backup_00002.bak", pwd=b"wrong %d" % i).close()
+        except RuntimeError:
+            continue
+        print("wrong %d" % i)
+        break
+PY
+)"
+[ -n "$passing" ] || fail "no password passing the check byte found"
+if printf '%s\n' "$passing" | "$ctl" restore --db "$home/other.db" "$archive2" >/dev/null 2>"$home/err"; then
+  fail "restored with a wrong ZIP password that passed the check byte"
+fi
+grep -q "wrong or missing ZIP password" "$home/err" || fail "check-byte password text: $(cat "$home/err")"
+[ "$("$ctl" sql --db "$home/other.db" "select count(*) as N from MANDATOR" | tail -n 1)" = 0 ] ||
+  fail "a failed restore changed the data"
+[ ! -e "$home/kestrum2_recovery_temp.db" ] || fail "restore left its temporary database"
 printf 'pw 1\n' | "$ctl" restore --db "$home/other.db" "$archive2" >/dev/null || fail "restore with the ZIP password"
 [ "$(KESTRUM2_PASSWORD='pw 1' "$ctl" sql --db "$home/other.db" "select NAME from MANDATOR" | tail -n 1)" = Scripted ] ||
   fail "encrypted restore"
