@@ -778,6 +778,37 @@ private:
     const std::string m_upload = prefix(4, "Upload");
 };
 
+// The dump reads each page once, table by table, so a large page cache only
+// costs memory there; and SQLite sizes a sort's in-memory runs by the page
+// cache. With the cache of a large book (up to 256 MB) every query sorted
+// all its rows in one piece, several times slower than sorting runs of a few
+// megabytes and merging them back from temporary files. So the dump runs with
+// SQLite's default of 2 MB, which also keeps its memory flat; the
+// connection's own size comes back afterwards (pages it dropped are read
+// again when needed).
+class DumpPageCache {
+public:
+    explicit DumpPageCache(Connection& connection)
+        : m_connection(connection), m_previous(GetScalar(connection, QStringLiteral("pragma cache_size")).toLongLong())
+    {
+        ExecSql(connection, QStringLiteral("pragma cache_size = -2048"));
+    }
+    ~DumpPageCache()
+    {
+        try {
+            ExecSql(m_connection, QStringLiteral("pragma cache_size = %1").arg(m_previous));
+        } catch (...) {
+            // Only the speed of later reads depends on it.
+        }
+    }
+    DumpPageCache(const DumpPageCache&) = delete;
+    DumpPageCache& operator=(const DumpPageCache&) = delete;
+
+private:
+    Connection& m_connection;
+    const qint64 m_previous;
+};
+
 class ListSink : public TextDumpSink {
 public:
     explicit ListSink(QStringList& lines) : m_lines(lines) {}
@@ -793,6 +824,7 @@ constexpr qsizetype kFlushBytes = 1 << 20;
 
 void WriteTextDump(Connection& connection, TextDumpSink& sink)
 {
+    const DumpPageCache cache(connection);
     // The ranks and the ten queries must see one state of the book.
     const bool ownTransaction = !connection.inTransaction();
     if (ownTransaction)

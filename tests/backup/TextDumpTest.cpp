@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "backup/TextDump.h"
+#include "common/Errors.h"
 #include "tests/books/BookFixture.h"
 
 namespace kestrum::test {
@@ -153,6 +154,24 @@ TEST(TextDump, ValuesFollowTheRegionalSettings)
         ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
         EXPECT_EQ(lines[2], c.eventLine);
         EXPECT_EQ(lines[3], c.paymentLine);
+    }
+}
+
+TEST(TextDump, LeavesTheConnectionAsItFoundIt)
+{
+    // The dump narrows the page cache and defines its order functions for
+    // its own time only; a connection in a transaction stays in it.
+    HandMadeBook book;
+    ExecSql(book.connection(), QStringLiteral("pragma cache_size = -50000"));
+    for (const bool inTransaction : {false, true}) {
+        if (inTransaction)
+            ExecSql(book.connection(), QStringLiteral("begin deferred"));
+        EXPECT_EQ(dumpOf(book.connection()).size(), kHandMadeDump.size());
+        EXPECT_EQ(book.scalar(QStringLiteral("pragma cache_size")).toLongLong(), -50000);
+        EXPECT_EQ(book.connection().inTransaction(), inTransaction);
+        EXPECT_THROW(book.scalar(QStringLiteral("select kestrum_dump_person('x')")), Error);
+        if (inTransaction)
+            book.connection().rollback();
     }
 }
 
