@@ -54,13 +54,19 @@ ArtistSummary ReadArtistSummary(Connection& connection, const QString& mandatorI
                                               "COMMISSION_COUNT - PROHIBIT_C - UPLOADS_C "
                                               "from vw_ARTIST where MANDATOR_ID = ? and IS_ARTIST = ?"),
                                {mandatorId, isArtist ? 1 : 0});
-    for (int row = 0; row < rows->rowCount(); ++row) {
-        addPayStatus(VariantToStr(rows->value(row, 0)), summary);
-        summary.running += VariantAsInteger(rows->value(row, 1));
-        summary.uploadsDueA += VariantAsInteger(rows->value(row, 2));
-        summary.uploadsDueC += VariantAsInteger(rows->value(row, 3));
-    }
+    for (int row = 0; row < rows->rowCount(); ++row)
+        AddToArtistSummary(summary, VariantToStr(rows->value(row, 0)), VariantAsInteger(rows->value(row, 1)),
+                           VariantAsInteger(rows->value(row, 2)), VariantAsInteger(rows->value(row, 3)));
     return summary;
+}
+
+void AddToArtistSummary(ArtistSummary& summary, const QString& payStatus, qint64 running, qint64 uploadsDueA,
+                        qint64 uploadsDueC)
+{
+    addPayStatus(payStatus, summary);
+    summary.running += running;
+    summary.uploadsDueA += uploadsDueA;
+    summary.uploadsDueC += uploadsDueC;
 }
 
 QString ArtistSummaryText(const ArtistSummary& summary)

@@ -24,6 +24,12 @@ struct ArtistSummary {
 
 ArtistSummary ReadArtistSummary(Connection& connection, const QString& mandatorId, bool isArtist);
 
+// Adds one person's row of vw_ARTIST: its PAY_STATUS, COMMISSION_RUNNING and
+// COMMISSION_COUNT less PROHIBIT_x and UPLOADS_x for each upload kind. For a
+// window that holds the rows already.
+void AddToArtistSummary(ArtistSummary& summary, const QString& payStatus, qint64 running, qint64 uploadsDueA,
+                        qint64 uploadsDueC);
+
 // "Debts: 120.00 EUR + 30.00 USD | Credits: none | Running commissions: 3 |
 // Uploads due: A 2, C 4"; currencies in alphabetical order.
 QString ArtistSummaryText(const ArtistSummary& summary);

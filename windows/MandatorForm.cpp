@@ -1,5 +1,7 @@
 #include "windows/MandatorForm.h"
 
+#include <algorithm>
+
 #include <QLabel>
 
 #include "books/ArtistSummary.h"
@@ -13,12 +15,14 @@
 #include "books/WindowTexts.h"
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
+#include "db/Variants.h"
 #include "plugins/host/KestrumPluginClient.h"
 #include "plugins/share/PluginConstants.h"
 #include "windows/DataGrid.h"
 #include "windows/Dialogs.h"
 #include "windows/WaitCursor.h"
 #include "windows/WindowHost.h"
+#include "windows/core/DataSet.h"
 
 namespace kestrum {
 
@@ -119,7 +123,7 @@ void TMandatorForm::declareArtistsOrClients(bool isArtist)
     // Commissions and payments show the person's name; a delete takes theirs away.
     grid.refreshAfterPost = {kCommissions, kPayment};
     // The summary line is read anew with the grid's rows and after every change of them.
-    grid.afterOpen = [this, isArtist](GridPanel&) { showSummary(isArtist); };
+    grid.afterOpen = [this, isArtist](GridPanel& panel) { showSummary(isArtist, &panel); };
     grid.afterPost = [this, isArtist](DataSet&) { showSummary(isArtist); };
     grid.afterDelete = [this, isArtist](DataSet&, bool) { showSummary(isArtist); };
     GridPanel& people = addGrid(std::move(grid));
@@ -132,11 +136,37 @@ void TMandatorForm::declareArtistsOrClients(bool isArtist)
     (isArtist ? m_artistsSummary : m_clientsSummary) = summary;
 }
 
-void TMandatorForm::showSummary(bool isArtist)
+void TMandatorForm::showSummary(bool isArtist, const GridPanel* opened)
 {
     QLabel* label = isArtist ? m_artistsSummary : m_clientsSummary;
-    if (label)
-        label->setText(ArtistSummaryText(ReadArtistSummary(connection(), mandatorKey(), isArtist)));
+    if (!label)
+        return;
+    // Unless a search narrows it, the grid just read holds every person of
+    // the tab with the figures the line adds up: reading the view a second
+    // time would double the cost of opening the tab.
+    if (opened && opened->dataSet()->sql() == opened->buildQuery(QString())) {
+        const DataSet& rows = *opened->dataSet();
+        const int payStatus = rows.fieldIndex(QStringLiteral("PAY_STATUS"));
+        const int running = rows.fieldIndex(QStringLiteral("COMMISSION_RUNNING"));
+        const int count = rows.fieldIndex(QStringLiteral("COMMISSION_COUNT"));
+        const int uploadsA = rows.fieldIndex(QStringLiteral("UPLOADS_A"));
+        const int prohibitA = rows.fieldIndex(QStringLiteral("PROHIBIT_A"));
+        const int uploadsC = rows.fieldIndex(QStringLiteral("UPLOADS_C"));
+        const int prohibitC = rows.fieldIndex(QStringLiteral("PROHIBIT_C"));
+        if (std::min({payStatus, running, count, uploadsA, prohibitA, uploadsC, prohibitC}) >= 0) {
+            ArtistSummary summary;
+            const auto number = [&](int row, int field) { return VariantAsInteger(rows.value(row, field)); };
+            for (int row = 0; row < rows.rowCount(); ++row) {
+                const qint64 commissions = number(row, count);
+                AddToArtistSummary(summary, VariantToStr(rows.value(row, payStatus)), number(row, running),
+                                   commissions - number(row, prohibitA) - number(row, uploadsA),
+                                   commissions - number(row, prohibitC) - number(row, uploadsC));
+            }
+            label->setText(ArtistSummaryText(summary));
+            return;
+        }
+    }
+    label->setText(ArtistSummaryText(ReadArtistSummary(connection(), mandatorKey(), isArtist)));
 }
 
 QString TMandatorForm::summaryText(bool isArtist) const

@@ -45,7 +45,8 @@ private:
     void declarePayments();
     void declareStatistics();
     void openStatistic();
-    void showSummary(bool isArtist);
+    // The summary line; from the rows of the grid just opened where they are the whole tab.
+    void showSummary(bool isArtist, const GridPanel* opened = nullptr);
 
     QLabel* m_paymentNote = nullptr;
     QLabel* m_artistsSummary = nullptr;

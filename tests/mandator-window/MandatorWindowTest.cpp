@@ -411,6 +411,12 @@ TEST_F(MandatorWindowTest, SummaryLinesUnderArtistsAndClientsAddUpTheTab)
     ASSERT_NE(artistsLine, nullptr);
     EXPECT_TRUE(artistsLine->isVisible());
     EXPECT_EQ(artistsLine->text(), u"Debts: 60.00 EUR | Credits: 25.00 USD | Running commissions: 1 | Uploads due: A 1, C 1"_qs);
+    // A search narrows the grid, not the line: it still adds up every artist.
+    search(window, u"Bob"_qs);
+    EXPECT_EQ(window->panel(u"Artists"_qs).dataSet()->rowCount(), 1);
+    EXPECT_EQ(artistsLine->text(), u"Debts: 60.00 EUR | Credits: 25.00 USD | Running commissions: 1 | Uploads due: A 1, C 1"_qs);
+    search(window, QString());
+    EXPECT_EQ(window->panel(u"Artists"_qs).dataSet()->rowCount(), 2);
     // Under the grid, over the status line.
     GridPanel& artists = window->panel(u"Artists"_qs);
     const QPoint lineTop = artistsLine->mapTo(&artists, QPoint(0, 0));
