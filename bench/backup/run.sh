@@ -8,8 +8,9 @@
 # Without BOOK (or with "") the large book is generated (bench_views). Best
 # of RUNS. WHAT is "all" (default) or one of dump, backup, restore: the
 # others are then not timed (the restore still needs one backup to restore).
-# BASELINE_CTL=path/to/another/kestrum2ctl times that build's restore in the
-# same runs as well, for a before/after comparison under the same load.
+# BASELINE_CTL=path/to/another/kestrum2ctl times that build's dump and
+# restore in the same runs as well, for a before/after comparison under the
+# same load.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build=${1:-$root/build}
@@ -75,11 +76,14 @@ fresh_live() { rm -f "$work"/live.db*; cp "$db" "$work/live.db"; }
 if timed restore && ! timed backup; then
   our_backup >/dev/null # the archive to restore
 fi
-d_ours=() d_ref=() b_ours=() b_ref=() r_ours=() r_ref=() r_base=()
+d_ours=() d_ref=() d_base=() b_ours=() b_ref=() r_ours=() r_ref=() r_base=()
 for ((i = 0; i < runs; i++)); do
   if timed dump; then
-    d_ref+=("$(seconds ref_dump)")
-    d_ours+=("$(seconds our_dump)")
+    d_ref+=("$(cpu_log=$work/cpu.dump.ref seconds ref_dump)")
+    d_ours+=("$(cpu_log=$work/cpu.dump.ours seconds our_dump)")
+    if [ -n "$baseline" ]; then
+      d_base+=("$(cpu_log=$work/cpu.dump.base seconds "$baseline" dump --db "$db")")
+    fi
   fi
   if timed backup; then
     b_ref+=("$(seconds ref_backup)")
@@ -101,7 +105,12 @@ rows=$(sqlite3 "$db" "select (select count(*) from COMMISSION_EVENT) + (select c
 echo "Large book: $(stat -c %s "$db") bytes, $rows rows; best of $runs runs (seconds)"
 line() { awk -v n="$1" -v o="$2" -v r="$3" -v w="$4" 'BEGIN { printf "%-9s %8.2f %8.2f %7.2fx   %s\n", n, o, r, o / r, w }'; }
 printf '%-9s %8s %8s %8s   %s\n' "" "ours" "tools" "ratio" "tools"
-if timed dump; then line dump "$(best "${d_ours[@]}")" "$(best "${d_ref[@]}")" "sqlite3 .dump"; fi
+if timed dump; then
+  line dump "$(best "${d_ours[@]}")" "$(best "${d_ref[@]}")" "sqlite3 .dump"
+  if [ -n "$baseline" ]; then line baseline "$(best "${d_base[@]}")" "$(best "${d_ref[@]}")" "sqlite3 .dump ($baseline dump)"; fi
+  line "  cpu" "$(cpu_best "$work/cpu.dump.ours")" "$(cpu_best "$work/cpu.dump.ref")" "processor seconds (user + system), best of $runs"
+  if [ -n "$baseline" ]; then line "  cpu base" "$(cpu_best "$work/cpu.dump.base")" "$(cpu_best "$work/cpu.dump.ref")" "processor seconds of the baseline"; fi
+fi
 if timed backup; then line backup "$(best "${b_ours[@]}")" "$(best "${b_ref[@]}")" "sqlite3 .backup + zip -P + sqlite3 .dump"; fi
 if timed restore; then
   line restore "$(best "${r_ours[@]}")" "$(best "${r_ref[@]}")" "sqlite3 .backup"
