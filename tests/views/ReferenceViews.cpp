@@ -68,12 +68,14 @@ QString shown(const QVariant& value)
 }
 
 int compareRead(Connection& connection, const QString& label, const QString& view, const QString& reference,
-                const QString& where, const QVariant& key, const QString& order)
+                const QString& where, const QVariant& key, const QString& order, const QString& columns)
 {
-    const Rows mine = readRows(connection, QStringLiteral("SELECT * FROM main.%1 %2 ORDER BY %3").arg(view, where, order), key);
-    const Rows theirs =
-        readRows(connection, QStringLiteral("SELECT * FROM %1 %2 ORDER BY %3").arg(reference, where, order), key);
-    const QString read = label + u' ' + view + u' ' + where + (key.isNull() ? QString() : QStringLiteral(" = ") + key.toString());
+    const Rows mine = readRows(
+        connection, QStringLiteral("SELECT %4 FROM main.%1 %2 ORDER BY %3").arg(view, where, order, columns), key);
+    const Rows theirs = readRows(
+        connection, QStringLiteral("SELECT %4 FROM %1 %2 ORDER BY %3").arg(reference, where, order, columns), key);
+    const QString read = label + u' ' + columns + u' ' + view + u' ' + where +
+                         (key.isNull() ? QString() : QStringLiteral(" = ") + key.toString());
     if (mine.columns != theirs.columns) {
         ADD_FAILURE() << read.toStdString() << ": columns " << mine.columns.join(u',').toStdString() << " instead of "
                       << theirs.columns.join(u',').toStdString();
@@ -131,9 +133,9 @@ int expectViewsMatchReference(Connection& connection, const QString& label)
         installReferenceViews(connection);
     int differences = 0;
     const auto compare = [&](const char* view, const QString& reference, const QString& where, const QVariant& key,
-                             const char* order = "ID") {
+                             const char* order = "ID", const char* columns = "*") {
         differences += compareRead(connection, label, QString::fromLatin1(view), reference, where, key,
-                                   QString::fromLatin1(order));
+                                   QString::fromLatin1(order), QString::fromLatin1(columns));
     };
     // The pass-through views against their tables.
     for (const char* table : {"MANDATOR", "ARTIST_EVENT", "COMMISSION_EVENT", "QUOTE", "UPLOAD", "COMMUNICATION",
@@ -149,8 +151,13 @@ int expectViewsMatchReference(Connection& connection, const QString& label)
     compare("vw_ARTIST", artist, QString(), QVariant());
     compare("vw_PAYMENT", payment, QString(), QVariant());
     compare("vw_COMMISSION", commission, QStringLiteral("WHERE ARTIST_ID IS NULL"), QVariant());
+    // A read that leaves out the payment status, which the view then does
+    // not work out.
+    const char* const withoutPayStatus = "ID, ARTIST_ID, START_DATE, END_DATE, ART_STATUS, AMOUNT_LOCAL, UPLOAD_A, UPLOAD_C";
+    compare("vw_COMMISSION", commission, QString(), QVariant(), "ID", withoutPayStatus);
     for (const QVariant& id : column(connection, QStringLiteral("SELECT ID FROM MANDATOR ORDER BY ID"))) {
         compare("vw_COMMISSION", commission, QStringLiteral("WHERE MANDATOR_ID = ?"), id);
+        compare("vw_COMMISSION", commission, QStringLiteral("WHERE MANDATOR_ID = ?"), id, "ID", withoutPayStatus);
         compare("vw_ARTIST", artist, QStringLiteral("WHERE MANDATOR_ID = ?"), id);
         compare("vw_PAYMENT", payment, QStringLiteral("WHERE MANDATOR_ID = ?"), id);
     }

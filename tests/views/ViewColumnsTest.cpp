@@ -221,10 +221,10 @@ TEST(GeneratedBook, ViewsAgree)
 namespace {
 
 // The loops of a read of a view, in the order the engine nests them.
-std::string planLoops(Connection& connection, const QString& view, const QString& whereAndOrder)
+std::string planLoops(Connection& connection, const QString& columns, const QString& view, const QString& whereAndOrder)
 {
-    const auto plan =
-        GetTable(connection, QStringLiteral("explain query plan select * from %1 ").arg(view) + whereAndOrder);
+    const auto plan = GetTable(connection,
+                               QStringLiteral("explain query plan select %1 from %2 ").arg(columns, view) + whereAndOrder);
     QStringList loops;
     for (int row = 0; row < plan->rowCount(); ++row) {
         const QString detail = plan->value(row, QStringLiteral("detail")).toString();
@@ -238,6 +238,7 @@ struct PlanCase {
     const char* name;
     const char* read;
     const char* loops;
+    const char* columns = "*";
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os)
@@ -257,7 +258,8 @@ TEST_P(ViewPlan, ReachesTheFiguresThroughAnIndex)
     BookBuilder book;
     const QString read = QString::fromLatin1(GetParam().read);
     const qsizetype space = read.indexOf(u' ');
-    EXPECT_EQ(planLoops(book.connection(), read.left(space), read.mid(space + 1)), GetParam().loops);
+    EXPECT_EQ(planLoops(book.connection(), QString::fromLatin1(GetParam().columns), read.left(space), read.mid(space + 1)),
+              GetParam().loops);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
         PlanCase{"Everything", "vw_COMMISSION ",
                  "SCAN c;SEARCH a USING INDEX sqlite_autoindex_ARTIST_1 (ID=?) LEFT-JOIN;SCAN f VIRTUAL TABLE INDEX 7:"},
+        // Without the payment status the matching is left out (plan flag 4 off).
+        PlanCase{"MandatorWithoutPayStatus", "vw_COMMISSION where MANDATOR_ID = ? and ART_STATUS = 'fin'",
+                 "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);"
+                 "SEARCH c USING INDEX IX_COMMISSION_ARTIST_ID (ARTIST_ID=?);SCAN f VIRTUAL TABLE INDEX 3:",
+                 "ID, NAME, ART_STATUS"},
         PlanCase{"ArtistsOfAMandator", "vw_ARTIST where MANDATOR_ID = ? order by NAME",
                  "SEARCH a USING INDEX IX_ARTIST_MANDATOR_ID (MANDATOR_ID=?);SCAN f VIRTUAL TABLE INDEX 2:"},
         PlanCase{"OneArtist", "vw_ARTIST where ID = ?",
