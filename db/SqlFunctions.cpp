@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -87,11 +88,58 @@ QString amountText(double value, bool grouped)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+// The number written by the ASCII digits text[from, from + count), or -1.
+int digitsAt(const QString& text, qsizetype from, qsizetype count)
+{
+    int number = 0;
+    for (qsizetype at = from; at < from + count; ++at) {
+        const char16_t c = text.at(at).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+// The stored form "YYYY-MM-DD" with an optional "HH:MM:SS" from the twelfth
+// character on, read without QDate/QTime::fromString, which parse their
+// format anew on every call: year() and month() run once per row of the
+// statistics' groupings. The answer is the one fromString gives, an
+// impossible date or time being invalid either way; any other text goes the
+// general way (nullopt).
+std::optional<QDateTime> storedDateTime(const QString& text)
+{
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return std::nullopt;
+    QTime time(0, 0);
+    if (text.size() >= 19) {
+        if (text.at(13) != u':' || text.at(16) != u':')
+            return std::nullopt;
+        const int hour = digitsAt(text, 11, 2);
+        const int minute = digitsAt(text, 14, 2);
+        const int second = digitsAt(text, 17, 2);
+        if (hour < 0 || minute < 0 || second < 0)
+            return std::nullopt;
+        time = QTime(hour, minute, second);
+        if (!time.isValid())
+            return QDateTime();
+    }
+    const QDate date(year, month, day);
+    return date.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 // Stored times are wall-clock texts; reading them as UTC keeps a time that
 // falls into a daylight-saving gap valid and makes every day 86400 seconds.
 QDateTime argDateTime(sqlite3_value* value)
 {
     const QString text = argText(value).trimmed();
+    if (const std::optional<QDateTime> stored = storedDateTime(text))
+        return *stored;
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     QTime time(0, 0);
     if (text.size() >= 19) {

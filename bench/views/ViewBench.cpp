@@ -6,7 +6,8 @@
 //               [--mandators N] [--artists N] [--artist-events N] [--commissions N]
 //               [--events N] [--quotes N] [--uploads N] [--payments N] [--seed N]
 //   bench_views --db FILE --views-only      re-create the views of FILE and stop
-//   bench_views --db FILE --query SQL       time one query
+//   bench_views --db FILE --query SQL...    time queries (--query may be repeated)
+//   --plan                                   print each query's plan before its time
 //   --no-reference                           leave out the views' first form
 //
 // Without --regenerate an existing FILE is reused with this build's indexes and views.
@@ -164,12 +165,21 @@ int run(QStringList args)
     }
     if (args.contains(QStringLiteral("--views-only")))
         return 0;
-    const qsizetype queryAt = args.indexOf(QStringLiteral("--query"));
-    if (queryAt >= 0 && queryAt + 1 < args.size()) {
-        const Reading reading = readAll(connection, {args.at(queryAt + 1)}, QString(), repeat);
+    // Each --query in turn, so that their figures come from one run.
+    bool queried = false;
+    for (qsizetype at = args.indexOf(QStringLiteral("--query")); at >= 0 && at + 1 < args.size();
+         at = args.indexOf(QStringLiteral("--query"), at + 2)) {
+        if (args.contains(QStringLiteral("--plan"))) {
+            Statement plan(connection, QStringLiteral("EXPLAIN QUERY PLAN ") + args.at(at + 1));
+            while (plan.step())
+                std::printf("  %s\n", qPrintable(plan.value(3).toString()));
+        }
+        const Reading reading = readAll(connection, {args.at(at + 1)}, QString(), repeat);
         std::printf("%.2f ms, %lld rows\n", reading.ms, reading.rows);
-        return 0;
+        queried = true;
     }
+    if (queried)
+        return 0;
 
     const QString mandator = GetScalar(connection, QStringLiteral(
         "SELECT MANDATOR_ID FROM ARTIST GROUP BY MANDATOR_ID ORDER BY count(*) DESC, MANDATOR_ID LIMIT 1")).toString();
