@@ -386,10 +386,37 @@ public:
     void insert(std::string_view id, qint64 number)
     {
         quint64 high, low;
-        if (!parse(id, high, low)) {
+        if (parse(id, high, low))
+            insert(high, low, number);
+        else
             m_other.emplace(std::string(id), number);
-            return;
+        m_remembers = false;
+    }
+
+    // 0 when the ID has no number (numbers start at 1). Rows of one parent
+    // often follow each other in a table, so the last answer is kept.
+    qint64 find(std::string_view id) const
+    {
+        if (m_remembers && id == m_lastId)
+            return m_lastNumber;
+        quint64 high, low;
+        qint64 number = 0;
+        if (parse(id, high, low)) {
+            number = find(high, low);
+        } else {
+            const auto found = m_other.find(id);
+            number = found == m_other.end() ? 0 : found->second;
         }
+        m_lastId.assign(id);
+        m_lastNumber = number;
+        m_remembers = true;
+        return number;
+    }
+
+    // The same for an ID already parsed.
+    void insert(quint64 high, quint64 low, qint64 number)
+    {
+        m_remembers = false;
         if ((m_used + 1) * 2 > m_slots.size())
             grow();
         Slot& slot = m_slots[slotOf(high, low)];
@@ -397,29 +424,17 @@ public:
             ++m_used;
         slot = {high, low, number};
     }
+    qint64 find(quint64 high, quint64 low) const { return m_slots.empty() ? 0 : m_slots[slotOf(high, low)].number; }
 
-    // 0 when the ID has no number (numbers start at 1).
-    qint64 find(std::string_view id) const
+    // Asks the processor for the ID's slot ahead of a find or insert: in a
+    // table larger than the caches each one is a miss otherwise.
+    void prefetch(quint64 high, quint64 low) const
     {
-        quint64 high, low;
-        if (!parse(id, high, low)) {
-            const auto found = m_other.find(id);
-            return found == m_other.end() ? 0 : found->second;
-        }
-        return m_slots.empty() ? 0 : m_slots[slotOf(high, low)].number;
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[home(high, low)]);
     }
 
-private:
-    struct Slot {
-        quint64 high = 0;
-        quint64 low = 0;
-        qint64 number = 0; // 0: free
-    };
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-
+    // A braced upper-case GUID as two numbers; false for any other text.
     static bool parse(std::string_view id, quint64& high, quint64& low)
     {
         if (id.size() != 38 || id[0] != '{' || id[37] != '}' || id[9] != '-' || id[14] != '-' || id[19] != '-' ||
@@ -447,12 +462,28 @@ private:
                digits(25, 37, low);
     }
 
+private:
+    struct Slot {
+        quint64 high = 0;
+        quint64 low = 0;
+        qint64 number = 0; // 0: free
+    };
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
     // The slot that holds the ID, or the free one where it would go.
+    size_t home(quint64 high, quint64 low) const
+    {
+        const quint64 mixed = (high ^ (low * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        return size_t(mixed ^ (mixed >> 31)) & (m_slots.size() - 1);
+    }
+
     size_t slotOf(quint64 high, quint64 low) const
     {
         const size_t mask = m_slots.size() - 1;
-        quint64 mixed = (high ^ (low * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        size_t at = size_t(mixed ^ (mixed >> 31)) & mask;
+        size_t at = home(high, low);
         while (m_slots[at].number != 0 && (m_slots[at].high != high || m_slots[at].low != low))
             at = (at + 1) & mask;
         return at;
@@ -471,6 +502,9 @@ private:
 
     std::vector<Slot> m_slots;
     size_t m_used = 0;
+    mutable bool m_remembers = false;
+    mutable std::string m_lastId;
+    mutable qint64 m_lastNumber = 0;
     std::unordered_map<std::string, qint64, Hash, std::equal_to<>> m_other;
 };
 
@@ -506,10 +540,7 @@ public:
                                       "order by kestrum_dump_person(cm.ARTIST_ID), art.IS_ARTIST, art.NAME, art.ID, "
                                       "cm.NAME, cm.ID"),
                        [&](sqlite3_stmt* row) { m_commissions.insert(text(row, 0), ++rank); });
-            forEachRow(connection, QStringLiteral("select ID, COMMISSION_ID from COMMISSION_EVENT"), [&](sqlite3_stmt* row) {
-                if (const qint64 commission = m_commissions.find(text(row, 1)))
-                    m_events.insert(text(row, 0), commission);
-            });
+            numberEvents(connection);
         } catch (...) {
             undefine();
             throw;
@@ -528,6 +559,46 @@ private:
     {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
         return data ? std::string_view(data, size_t(sqlite3_column_bytes(row, column))) : std::string_view();
+    }
+
+    // Each event gets its commission's rank. The rows come in batches, so
+    // that the slots of a batch are fetched together rather than one cache
+    // miss after the other.
+    void numberEvents(Connection& connection)
+    {
+        struct Row {
+            quint64 event[2];
+            quint64 commission[2];
+            qint64 rank;
+        };
+        std::array<Row, 64> batch;
+        size_t size = 0;
+        const auto flush = [&] {
+            for (size_t i = 0; i < size; ++i)
+                m_commissions.prefetch(batch[i].commission[0], batch[i].commission[1]);
+            for (size_t i = 0; i < size; ++i) {
+                batch[i].rank = m_commissions.find(batch[i].commission[0], batch[i].commission[1]);
+                m_events.prefetch(batch[i].event[0], batch[i].event[1]);
+            }
+            for (size_t i = 0; i < size; ++i)
+                if (batch[i].rank != 0)
+                    m_events.insert(batch[i].event[0], batch[i].event[1], batch[i].rank);
+            size = 0;
+        };
+        forEachRow(connection, QStringLiteral("select ID, COMMISSION_ID from COMMISSION_EVENT"), [&](sqlite3_stmt* row) {
+            const std::string_view event = text(row, 0);
+            const std::string_view commission = text(row, 1);
+            Row& next = batch[size];
+            if (!IdNumbers::parse(event, next.event[0], next.event[1]) ||
+                !IdNumbers::parse(commission, next.commission[0], next.commission[1])) {
+                if (const qint64 rank = m_commissions.find(commission))
+                    m_events.insert(event, rank);
+                return;
+            }
+            if (++size == batch.size())
+                flush();
+        });
+        flush();
     }
 
     static qint64 count(Connection& connection, const QString& table)
@@ -862,7 +933,7 @@ void TextDumpDigest::flush()
     m_hash.addData(m_buffer);
     if (m_file && m_file->write(m_buffer) != m_buffer.size())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(m_file->fileName(), m_file->errorString()));
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the capacity for the next lines
 }
 
 QString TextDumpDigest::checksum()

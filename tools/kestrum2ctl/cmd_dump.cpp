@@ -24,7 +24,7 @@ public:
     {
         if (!m_buffer.isEmpty() && std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout) != size_t(m_buffer.size()))
             throw Error(QStringLiteral("Cannot write to standard output."));
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps the capacity for the next lines
     }
 
 private:
