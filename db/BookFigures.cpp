@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,13 +13,33 @@ namespace kestrum::figures {
 
 namespace {
 
-// The value of an upper-case hex digit, -1 for any other character.
-constexpr auto kHexValue = [] {
-    std::array<signed char, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[size_t(c)] = c >= '0' && c <= '9' ? (signed char)(c - '0') : c >= 'A' && c <= 'F' ? (signed char)(c - 'A' + 10) : -1;
-    return table;
-}();
+// Eight upper-case hex digits as a number, all eight bytes at once; false
+// for any other character.
+inline bool hex8(const char* p, std::uint32_t& out)
+{
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    if ((x & kHigh) != 0)
+        return false;
+    // The high bit of each byte says b >= '0', b > '9', b >= 'A', b > 'F' (no
+    // byte carries into the next: all are below 0x80).
+    const std::uint64_t atLeast0 = x + kOnes * (0x80 - '0');
+    const std::uint64_t above9 = x + kOnes * (0x80 - '9' - 1);
+    const std::uint64_t atLeastA = x + kOnes * (0x80 - 'A');
+    const std::uint64_t aboveF = x + kOnes * (0x80 - 'F' - 1);
+    if ((((atLeast0 & ~above9) | (atLeastA & ~aboveF)) & kHigh) != kHigh)
+        return false;
+    // Digit values ('A' to 'F' have bit 6), then the first byte's digit to
+    // the top: pairs, fours, eights.
+    std::uint64_t v = (x & kOnes * 0x0F) + 9 * ((x >> 6) & kOnes);
+    v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = ((v << 8) | (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    v = ((v << 16) | (v >> 32)) & 0xFFFFFFFFULL;
+    out = std::uint32_t(v);
+    return true;
+}
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -292,31 +312,22 @@ std::vector<std::optional<std::string>> payStatuses(const ArtistRows& rows)
 
 bool parseId(std::string_view text, Id& id)
 {
-    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}: the places of the 32 digits.
-    static constexpr unsigned char kDigitAt[32] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12,
-                                                   13, 15, 16, 17, 18, 20, 21, 22, 23, 25, 26,
-                                                   27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
+    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
     if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' ||
         text[19] != '-' || text[24] != '-')
         return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
-    int bad = 0; // negative after any character that is no digit
-    for (int i = 0; i < 16; ++i) {
-        const int d = kHexValue[p[kDigitAt[i]]];
-        bad |= d;
-        hi = (hi << 4) | std::uint64_t(d & 0xF);
-    }
-    for (int i = 16; i < 32; ++i) {
-        const int d = kHexValue[p[kDigitAt[i]]];
-        bad |= d;
-        lo = (lo << 4) | std::uint64_t(d & 0xF);
-    }
-    if (bad < 0)
+    // The 32 digits side by side, then eight at a time.
+    char digits[32];
+    std::memcpy(digits, text.data() + 1, 8);
+    std::memcpy(digits + 8, text.data() + 10, 4);
+    std::memcpy(digits + 12, text.data() + 15, 4);
+    std::memcpy(digits + 16, text.data() + 20, 4);
+    std::memcpy(digits + 20, text.data() + 25, 12);
+    std::uint32_t a = 0, b = 0, c = 0, d = 0;
+    if (!(hex8(digits, a) & hex8(digits + 8, b) & hex8(digits + 16, c) & hex8(digits + 24, d)))
         return false;
-    id.hi = hi;
-    id.lo = lo;
+    id.hi = std::uint64_t(a) << 32 | b;
+    id.lo = std::uint64_t(c) << 32 | d;
     return true;
 }
 
