@@ -124,19 +124,24 @@ public:
             if (made.valid)
                 made.utf8 = m_locale.toString(date, m_dateFormat).toStdString();
         });
-        const Text& time = cached(m_times, packed(text, {11, 12, 14, 15, 17, 18}), [&](Text& made) {
-            const QTime clock(number(text, 11, 2), number(text, 14, 2), number(text, 17, 2));
-            made.valid = clock.isValid();
-            made.midnight = made.valid && clock.msecsSinceStartOfDay() == 0;
-            if (made.valid && !made.midnight)
-                made.utf8 = ' ' + m_locale.toString(clock, m_timeFormat).toStdString();
-        });
-        if (!day.valid || !time.valid) {
+        const int hour = number(text, 11, 2);
+        const int minute = number(text, 14, 2);
+        const int second = number(text, 17, 2);
+        if (!day.valid || !QTime::isValid(hour, minute, second)) {
             appendText(out, text, bytes);
             return;
         }
         out += day.utf8;
-        out += time.utf8;
+        // A second of the day indexes its text; midnight shows none.
+        const int at = hour * 3600 + minute * 60 + second;
+        if (at == 0)
+            return;
+        if (m_times.empty())
+            m_times.resize(24 * 3600);
+        std::string& time = m_times[size_t(at)];
+        if (time.empty())
+            time = ' ' + m_locale.toString(QTime(hour, minute, second), m_timeFormat).toStdString();
+        out += time;
     }
 
     void appendReal(std::string& out, double value) const
@@ -178,7 +183,6 @@ private:
     struct Text {
         std::string utf8;
         bool valid = false;
-        bool midnight = false;
     };
 
     static int number(const char* text, int at, int digits)
@@ -216,7 +220,7 @@ private:
     QString m_decimalPoint;
     std::string m_decimalPointUtf8;
     std::unordered_map<quint64, Text> m_days;
-    std::unordered_map<quint64, Text> m_times;
+    std::vector<std::string> m_times; // by the second of the day
 };
 
 // One of the ten queries, read forward once. The hidden "__" columns carry
@@ -535,11 +539,18 @@ public:
                                       "order by man.NAME, man.ID, art.IS_ARTIST, art.NAME, art.ID"),
                        [&](sqlite3_stmt* row) { m_persons.insert(text(row, 0), ++rank); });
             rank = 0;
+            // Those under no person first, by their artist if there is one;
+            // the others by person (which stands for its artist's columns).
+            const auto numberCommission = [&](sqlite3_stmt* row) { m_commissions.insert(text(row, 0), ++rank); };
             forEachRow(connection,
                        QStringLiteral("select cm.ID from COMMISSION cm left join ARTIST art on art.ID = cm.ARTIST_ID "
-                                      "order by kestrum_dump_person(cm.ARTIST_ID), art.IS_ARTIST, art.NAME, art.ID, "
-                                      "cm.NAME, cm.ID"),
-                       [&](sqlite3_stmt* row) { m_commissions.insert(text(row, 0), ++rank); });
+                                      "where kestrum_dump_person(cm.ARTIST_ID) is null "
+                                      "order by art.IS_ARTIST, art.NAME, art.ID, cm.NAME, cm.ID"),
+                       numberCommission);
+            forEachRow(connection,
+                       QStringLiteral("select cm.ID, kestrum_dump_person(cm.ARTIST_ID) as PERSON from COMMISSION cm "
+                                      "where PERSON is not null order by PERSON, cm.NAME, cm.ID"),
+                       numberCommission);
             numberEvents(connection);
         } catch (...) {
             undefine();
