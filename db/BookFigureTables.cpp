@@ -327,7 +327,6 @@ struct FigureCursor : sqlite3_vtab_cursor {
     std::unique_ptr<ArtistResult> noArtist;
     bool wholeBook = false;             // every artist of the book is in results
     std::size_t readAlone = 0;          // artists read one by one
-    std::size_t artistsInBulk = 0;      // of the mandators read at once
     std::unordered_set<std::string> mandators; // read at once
     const ArtistResult* current = nullptr;
     ArtistKey currentKey;
@@ -451,7 +450,8 @@ int close(sqlite3_vtab_cursor* cursor)
 }
 
 // Reads the rest of the artist's mandator at once, or the whole book when
-// the mandators read so far hold a third of it. False with the error set.
+// the mandator holds a third of it or the read has gone through another
+// mandator already. False with the error set.
 bool readInBulk(FigureTable& table, FigureCursor& cursor, const ArtistKey& key, bool withPayments)
 {
     char idText38[38];
@@ -468,7 +468,8 @@ bool readInBulk(FigureTable& table, FigureCursor& cursor, const ArtistKey& key, 
         return false;
     if (bookArtists == 0 || cursor.mandators.count(mandator))
         return true; // no such artist: read alone
-    const bool whole = 3 * (std::size_t(mandatorArtists) + cursor.artistsInBulk) >= std::size_t(bookArtists);
+    // A read that goes on to a second mandator takes the rest of the book.
+    const bool whole = 3 * std::size_t(mandatorArtists) >= std::size_t(bookArtists) || !cursor.mandators.empty();
     BookRows book(table.words, !whole);
     if (whole) {
         if (!table.loadAll(withPayments, book))
@@ -478,7 +479,6 @@ bool readInBulk(FigureTable& table, FigureCursor& cursor, const ArtistKey& key, 
         if (!table.loadJoined(kMandatorRows, kMandatorPayments, kMandatorArtistEvents, mandator, withPayments, book))
             return false;
         cursor.mandators.insert(mandator);
-        cursor.artistsInBulk += std::size_t(mandatorArtists);
     }
     cursor.keepAll(book);
     return true;
