@@ -118,12 +118,21 @@ public:
             appendText(out, text, bytes);
             return;
         }
-        const Text& day = cached(m_days, packed(text, {0, 1, 2, 3, 5, 6, 8, 9}), [&](Text& made) {
-            const QDate date(number(text, 0, 4), number(text, 5, 2), number(text, 8, 2));
-            made.valid = date.isValid();
-            if (made.valid)
-                made.utf8 = m_locale.toString(date, m_dateFormat).toStdString();
-        });
+        // The texts are looked up in small arrays first: the book's rows
+        // come in no order of date, and a miss in a larger table costs more
+        // than making the line.
+        const quint64 dayKey = packed(text, {0, 1, 2, 3, 5, 6, 8, 9});
+        RecentDay& recent = m_recentDays[size_t((dayKey * 0x9E3779B97F4A7C15ull) >> (64 - kRecentDayBits))];
+        if (!recent.text || recent.key != dayKey) {
+            recent.key = dayKey;
+            recent.text = &cached(m_days, dayKey, [&](Text& made) {
+                const QDate date(number(text, 0, 4), number(text, 5, 2), number(text, 8, 2));
+                made.valid = date.isValid();
+                if (made.valid)
+                    made.utf8 = m_locale.toString(date, m_dateFormat).toStdString();
+            });
+        }
+        const Text& day = *recent.text;
         const int hour = number(text, 11, 2);
         const int minute = number(text, 14, 2);
         const int second = number(text, 17, 2);
@@ -132,16 +141,18 @@ public:
             return;
         }
         out += day.utf8;
-        // A second of the day indexes its text; midnight shows none.
+        // The second of the day indexes its text; midnight shows none.
         const int at = hour * 3600 + minute * 60 + second;
         if (at == 0)
             return;
-        if (m_times.empty())
-            m_times.resize(24 * 3600);
-        std::string& time = m_times[size_t(at)];
-        if (time.empty())
-            time = ' ' + m_locale.toString(QTime(hour, minute, second), m_timeFormat).toStdString();
-        out += time;
+        TimeText& time = m_times[size_t(at)];
+        if (time.length == 0) {
+            const std::string made = ' ' + m_locale.toString(QTime(hour, minute, second), m_timeFormat).toStdString();
+            time.offset = quint32(m_timeTexts.size());
+            time.length = quint32(made.size());
+            m_timeTexts += made;
+        }
+        out.append(m_timeTexts, time.offset, time.length);
     }
 
     void appendReal(std::string& out, double value) const
@@ -220,7 +231,18 @@ private:
     QString m_decimalPoint;
     std::string m_decimalPointUtf8;
     std::unordered_map<quint64, Text> m_days;
-    std::vector<std::string> m_times; // by the second of the day
+    struct RecentDay {
+        quint64 key = 0;
+        const Text* text = nullptr; // in m_days
+    };
+    static constexpr int kRecentDayBits = 12;
+    std::vector<RecentDay> m_recentDays = std::vector<RecentDay>(size_t(1) << kRecentDayBits);
+    struct TimeText {
+        quint32 offset = 0;
+        quint32 length = 0; // 0: not made yet
+    };
+    std::vector<TimeText> m_times = std::vector<TimeText>(24 * 3600); // by the second of the day
+    std::string m_timeTexts;
 };
 
 // One of the ten queries, read forward once. The hidden "__" columns carry
@@ -381,7 +403,7 @@ public:
     void reserve(qint64 count)
     {
         size_t size = 64;
-        while (size < size_t(std::max<qint64>(count, 0)) * 2)
+        while (size * 3 < size_t(std::max<qint64>(count, 0)) * 4)
             size *= 2;
         if (size > m_slots.size())
             rehash(size);
@@ -421,7 +443,7 @@ public:
     void insert(quint64 high, quint64 low, qint64 number)
     {
         m_remembers = false;
-        if ((m_used + 1) * 2 > m_slots.size())
+        if ((m_used + 1) * 4 > m_slots.size() * 3) // at most three quarters full
             grow();
         Slot& slot = m_slots[slotOf(high, low)];
         if (slot.number == 0)
