@@ -102,18 +102,13 @@ TKestrumPluginClickResponse drillDown(const QString& connectionString, const QUu
     const QUuid drill = months ? kMonthCommissions : kYearCommissions;
     const auto connection = connect(connectionString);
     CreateStatisticView(*connection, drill);
-    // The row's GUID already stands for one mandator; naming the mandator as
-    // well lets the view compute that mandator's sums only.
-    const auto rows = GetTable(*connection,
-                               QStringLiteral("select DIRECTION, %1 from %2 where __ID = ? and __MANDATOR_ID = ?")
-                                   .arg(months ? QStringLiteral("MONTH") : QStringLiteral("YEAR"),
-                                        SqlObjectName(ObjectName(sums), QStringLiteral("dbo"))),
-                               {GuidToSql(row), GuidToSql(mandator)});
+    // Only a row of this mandator's sums opens anything.
+    const std::optional<SumsRow> found = FindSumsRow(*connection, ObjectName(sums), months, mandator, row);
     TKestrumPluginClickResponse response;
-    if (rows->rowCount() == 0)
+    if (!found)
         return response;
-    const QString direction = VariantToStr(rows->value(0, 0));
-    const QString period = months ? VariantToStr(rows->value(0, 1)) : QString::number(VariantAsInteger(rows->value(0, 1)));
+    const QString direction = found->direction;
+    const QString period = found->period;
     const QString periodFilter = months ? QStringLiteral("printf('%d-%02d', year(START_DATE), month(START_DATE)) = ") + SqlQuote(period)
                                         : QStringLiteral("year(START_DATE)=") + period;
     response.Handled = true;

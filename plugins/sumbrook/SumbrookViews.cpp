@@ -1,6 +1,7 @@
 #include "plugins/sumbrook/SumbrookViews.h"
 
 #include "db/ConnHelper.h"
+#include "db/Variants.h"
 #include "plugins/sumbrook/SumbrookStatistics.h"
 
 // The views read every mandator's rows; the Statistics window adds the
@@ -21,12 +22,15 @@ const QString kCountingWhere = QStringLiteral(
     "where not (cm.ART_STATUS = 'idea' or cm.ART_STATUS like 'postponed%' or cm.ART_STATUS like 'on hold%' "
     "or cm.ART_STATUS like 'cancel %' or cm.ART_STATUS = 'c td initcm' or cm.ART_STATUS = 'rejected')\n");
 
-// Every event of the commission joins in, the quote lines of quote events
-// with their amounts; other events add 0.
+// The quote lines of the commission's quote events join in with their
+// amounts; a commission without any still gives one row, adding 0. Only quote
+// events join (the event index's range for the state), since the rows of
+// other events would add nothing but 0 to the sums and one more row each to
+// group; the sums and counts come out the same, added in the same order.
 const QString kSumJoins = QStringLiteral(
     "from vw_COMMISSION cm\n"
-    "left join COMMISSION_EVENT ev on ev.COMMISSION_ID = cm.ID\n"
-    "left join QUOTE q on q.EVENT_ID = ev.ID and ev.STATE = 'quote'\n");
+    "left join COMMISSION_EVENT ev on ev.COMMISSION_ID = cm.ID and ev.STATE = 'quote'\n"
+    "left join QUOTE q on q.EVENT_ID = ev.ID\n");
 
 // A quote line's amount: the local amount, except that a missing one, or 0 on
 // a line that is not marked free, gives way to the line's own amount.
@@ -180,7 +184,53 @@ QString drillDown()
                           "from vw_COMMISSION");
 }
 
+// The hash the sums give a row as their __ID (see sums()), of a candidate
+// period p.Y (and p.M) and direction d.IS_ARTIST.
+QString rowHash(bool months)
+{
+    return months ? QStringLiteral("sha1_guid(?1 || substr(?2, 2, 36) || p.Y || p.M || d.IS_ARTIST)")
+                  : QStringLiteral("sha1_guid(?1 || substr(?2, 2, 36) || p.Y || d.IS_ARTIST)");
+}
+
 } // namespace
+
+std::optional<SumsRow> FindSumsRow(Connection& connection, const QString& name, bool months, const QUuid& mandator,
+                                   const QUuid& row)
+{
+    // The sums' view must still be there, as reading the row from it would
+    // need (LIMIT 0 compiles the read and stops before the first row).
+    GetTable(connection, QStringLiteral("select __ID from %1 limit 0").arg(SqlObjectName(name, QStringLiteral("dbo"))));
+    // A commission's start date is one of its events' dates, so the periods
+    // of the event dates (with both directions) hold every period a row can
+    // have: the row's ID names its period and direction among them.
+    const QString periods = months ? QStringLiteral("select distinct year(DATE) as Y, month(DATE) as M from COMMISSION_EVENT")
+                                   : QStringLiteral("select distinct year(DATE) as Y from COMMISSION_EVENT");
+    const auto candidates = GetTable(
+        connection,
+        QStringLiteral("select d.IS_ARTIST, p.Y%1 from (%2) p cross join (select 0 as IS_ARTIST union all select 1) d "
+                       "where p.Y is not null and %3 = ?3")
+            .arg(months ? QStringLiteral(", p.M") : QString(), periods, rowHash(months)),
+        {name, GuidToSql(mandator), GuidToSql(row)});
+    // The sums have the row while one of the mandator's commissions of that
+    // direction and period counts; the first one found answers.
+    const QString counts = QStringLiteral("select 1 from vw_COMMISSION cm\n") + kCountingWhere +
+                           QStringLiteral("and cm.MANDATOR_ID = ? and cm.IS_ARTIST = ? and year(cm.START_DATE) = ?") +
+                           (months ? QStringLiteral(" and month(cm.START_DATE) = ?") : QString()) +
+                           QStringLiteral(" limit 1");
+    for (int c = 0; c < candidates->rowCount(); ++c) {
+        const QVariant isArtist = candidates->value(c, 0);
+        const qlonglong year = VariantAsInteger(candidates->value(c, 1));
+        QVariantList values{GuidToSql(mandator), isArtist, year};
+        if (months)
+            values << candidates->value(c, 2);
+        if (GetScalar(connection, counts, values).isNull())
+            continue;
+        const QString period = months ? QStringLiteral("%1-%2").arg(year).arg(VariantAsInteger(candidates->value(c, 2)), 2, 10, QLatin1Char('0'))
+                                      : QString::number(year);
+        return SumsRow{VariantAsInteger(isArtist) == 1 ? QStringLiteral("OUT") : QStringLiteral("IN"), period};
+    }
+    return std::nullopt;
+}
 
 QString ViewSelect(const QUuid& statistic, const QString& name)
 {

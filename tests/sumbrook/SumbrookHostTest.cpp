@@ -285,6 +285,35 @@ TEST_F(Sumbrook, ASumRowDrillsDownToTheCommissionsOfItsPeriodAndDirection)
                      .Handled);
 }
 
+// The drill-down finds a row's period and direction without reading the
+// sums: every row of both views, of both mandators, opens its own period, and
+// a row whose commissions no longer count for that mandator opens nothing,
+// though its dates are still in the book.
+TEST_F(Sumbrook, EverySumRowOpensItsOwnPeriodAndAGoneOneNothing)
+{
+    for (const bool months : {false, true}) {
+        const QUuid sums = months ? kMonths : kYears;
+        click(sums);
+        const QString view = months ? QStringLiteral("tmp_2A7F122508A64B559EF775C7933DFBCA_SUM_MONTHS")
+                                    : QStringLiteral("tmp_08F3D4C08DBD4F3E8891241858779E49_SUM_YEARS");
+        const auto rows = GetTable(db.connection(), QStringLiteral("select __ID, __MANDATOR_ID, DIRECTION, %1 from %2")
+                                                        .arg(months ? QStringLiteral("MONTH") : QStringLiteral("YEAR"), view));
+        ASSERT_GE(rows->rowCount(), 3);
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const auto answer = plugin.ClickEvent(book.connectionString(), QUuid::fromString(rows->value(r, 1).toString()),
+                                                  sums, QUuid::fromString(rows->value(r, 0).toString()));
+            EXPECT_EQ(answer.StatName, QStringLiteral("Commissions (%1) for %2 %3")
+                                           .arg(rows->value(r, 2).toString(), months ? QStringLiteral("month") : QStringLiteral("year"),
+                                                rows->value(r, 3).toString()));
+        }
+    }
+
+    // K1 was the only commission of 2023-12 going out; its artist moves to the other mandator.
+    ExecSql(db.connection(), QStringLiteral("update ARTIST set MANDATOR_ID = ? where ID = (select ARTIST_ID from COMMISSION where ID = ?)"),
+            {SumbrookBook::kOther, book.k1});
+    EXPECT_FALSE(click(kMonths, QUuid::fromString(kMonth202312Out)).Handled);
+}
+
 TEST_F(Sumbrook, RowClicksOpenTheRecordTheRowStandsFor)
 {
     struct Case {
