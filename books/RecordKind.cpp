@@ -53,4 +53,9 @@ QString WindowKindName(WindowKind kind)
     return {};
 }
 
+bool WindowShowsRecord(WindowKind windowKind, const QString& key, const QString& kind, const QString& id)
+{
+    return kind == WindowKindName(windowKind) && id.compare(key, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace kestrum

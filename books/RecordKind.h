@@ -37,5 +37,8 @@ enum class WindowKind { Mandator, Artist, Commission, Statistics };
 // "MANDATOR", "ARTIST", "COMMISSION", "STATISTICS": the names the windows
 // answer to when asked whether they show a record.
 QString WindowKindName(WindowKind kind);
+// Whether a window of this kind showing the record `key` answers to (kind, id):
+// the kind by name, the ID as GUID text without regard to case.
+bool WindowShowsRecord(WindowKind windowKind, const QString& key, const QString& kind, const QString& id);
 
 } // namespace kestrum

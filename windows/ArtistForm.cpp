@@ -1,12 +1,10 @@
 #include "windows/ArtistForm.h"
 
-#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 
 #include "books/BookConfig.h"
 #include "books/GridOrders.h"
-#include "books/LocalAmountNote.h"
 #include "books/RecordKind.h"
 #include "books/RowRules.h"
 #include "books/WindowTexts.h"
@@ -37,12 +35,6 @@ WindowStyle artistStyle()
     return style;
 }
 
-// New payments and events are dated today, without a time.
-QString today()
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
-
 } // namespace
 
 TArtistForm::TArtistForm(WindowHost& host, QWidget* parent)
@@ -61,12 +53,12 @@ QString TArtistForm::artistKey() const
 
 QString TArtistForm::artistWhere() const
 {
-    return QStringLiteral("where ARTIST_ID = '") + artistKey() + QStringLiteral("' ");
+    return ParentWhere(QStringLiteral("ARTIST_ID"), artistKey());
 }
 
 bool TArtistForm::showsRecord(const QString& kind, const QString& id) const
 {
-    return kind == WindowKindName(WindowKind::Artist) && id.compare(artistKey(), Qt::CaseInsensitive) == 0;
+    return WindowShowsRecord(WindowKind::Artist, artistKey(), kind, id);
 }
 
 void TArtistForm::declareCommissions()
@@ -94,8 +86,7 @@ void TArtistForm::declareCommissions()
     grid.openTable = TableName(RecordKind::Commission);
     grid.mainField = QStringLiteral("NAME");
     grid.newRecord = [this](DataSet& row) {
-        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
+        SetNewRowIds(row, connection(), QStringLiteral("ARTIST_ID"), artistKey());
     };
     grid.beforePost = [](DataSet& row) { TrimFields(row, {QStringLiteral("NAME")}); };
     addGrid(std::move(grid));
@@ -124,21 +115,11 @@ void TArtistForm::declarePayments()
     grid.deleteTable = TableName(RecordKind::Payment);
     grid.mainField = QStringLiteral("AMOUNT");
     grid.newRecord = [this](DataSet& row) {
-        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
-        row.setValue(QStringLiteral("DATE"), today());
+        SetNewRowIds(row, connection(), QStringLiteral("ARTIST_ID"), artistKey());
+        row.setValue(QStringLiteral("DATE"), NewRowDate());
     };
-    grid.beforePost = [this](DataSet& row) {
-        const PaymentSaveResult result = ApplyPaymentSaveRule(connection(), row, PaymentTrim::ProviderAndAnnotation);
-        m_pendingPaymentNote = result.localAmountMissing()
-                                   ? LocalAmountNote(result.localAmount, row.value(QStringLiteral("CURRENCY")).toString(),
-                                                     ReadLocalCurrency(connection()))
-                                   : QString();
-    };
-    grid.afterPost = [this](DataSet&) { m_paymentNote->setText(m_pendingPaymentNote); };
     grid.refreshAfterPost = {kCommission}; // the commissions' pay status
-    // The status line says when a payment was saved without a local amount.
-    m_paymentNote = addGrid(std::move(grid)).addStatusLabel(QStringLiteral("sbPaymentNote"));
+    m_paymentNote.addGrid(*this, std::move(grid), PaymentTrim::ProviderAndAnnotation);
 }
 
 void TArtistForm::declareArtistEvents()
@@ -157,9 +138,8 @@ void TArtistForm::declareArtistEvents()
     grid.deleteTable = TableName(RecordKind::ArtistEvent);
     grid.mainField = QStringLiteral("STATE");
     grid.newRecord = [this](DataSet& row) {
-        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
-        row.setValue(QStringLiteral("DATE"), today());
+        SetNewRowIds(row, connection(), QStringLiteral("ARTIST_ID"), artistKey());
+        row.setValue(QStringLiteral("DATE"), NewRowDate());
     };
     grid.beforePost = [](DataSet& row) { ApplyArtistEventSaveRule(row); };
     addGrid(std::move(grid));
@@ -182,8 +162,7 @@ void TArtistForm::declareCommunication()
                || !row.fieldValue(QStringLiteral("ADDRESS")).toString().isEmpty();
     };
     grid.newRecord = [this](DataSet& row) {
-        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-        row.setValue(QStringLiteral("ARTIST_ID"), artistKey());
+        SetNewRowIds(row, connection(), QStringLiteral("ARTIST_ID"), artistKey());
     };
     grid.beforePost = [](DataSet& row) {
         TrimFields(row, {QStringLiteral("CHANNEL"), QStringLiteral("ADDRESS"), QStringLiteral("ANNOTATION")});
@@ -192,11 +171,6 @@ void TArtistForm::declareCommunication()
     grid.afterPost = [this](DataSet&) { updateCommunicationOpen(); };
     grid.onOpen = [this] { openCommunication(); };
     addGrid(std::move(grid));
-}
-
-QString TArtistForm::paymentNote() const
-{
-    return m_paymentNote ? m_paymentNote->text() : QString();
 }
 
 void TArtistForm::Init()

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "windows/DataWindow.h"
+#include "windows/PaymentSaveNote.h"
 
 class QLabel;
 
@@ -30,7 +31,7 @@ public:
     QString BuildCommunicationQuery(const QString& searchText);
 
     // What the payments' status line says after the last save besides the row count.
-    QString paymentNote() const;
+    QString paymentNote() const { return m_paymentNote.text(); }
 
 protected:
     void goBack() override; // "<": the Mandator window, on this artist or client
@@ -45,8 +46,7 @@ private:
     void openCommunication();
     void updateCommunicationOpen();
 
-    QLabel* m_paymentNote = nullptr;
-    QString m_pendingPaymentNote; // from the save rule, shown once the row is written
+    PaymentSaveNote m_paymentNote;
 };
 
 } // namespace kestrum

@@ -97,7 +97,7 @@ QString TCommissionForm::commissionKey() const
 
 bool TCommissionForm::showsRecord(const QString& kind, const QString& id) const
 {
-    return kind == WindowKindName(WindowKind::Commission) && id.compare(commissionKey(), Qt::CaseInsensitive) == 0;
+    return WindowShowsRecord(WindowKind::Commission, commissionKey(), kind, id);
 }
 
 QString TCommissionForm::currentEventId() const
@@ -176,9 +176,7 @@ void TCommissionForm::declareEvents()
     grid.name = kEvents;
     grid.container = m_eventsPanel;
     grid.query.select = QStringLiteral("select * from vw_COMMISSION_EVENT ");
-    grid.query.parentWhere = [this] {
-        return QStringLiteral("where COMMISSION_ID = '") + commissionKey() + QStringLiteral("' ");
-    };
+    grid.query.parentWhere = [this] { return ParentWhere(QStringLiteral("COMMISSION_ID"), commissionKey()); };
     UseGridOrder(grid.query, CommissionEventOrder());
     GridColumn state = DeclColumn(u"STATE", 94);
     state.pickList = CommissionEventStates();
@@ -188,10 +186,8 @@ void TCommissionForm::declareEvents()
     grid.deleteTable = TableName(RecordKind::Event);
     grid.mainField = kState;
     grid.newRecord = [this](DataSet& row) {
-        row.setValue(kId, GuidToSql(NewSequentialGuid(connection())));
-        row.setValue(QStringLiteral("COMMISSION_ID"), commissionKey());
-        row.setValue(QStringLiteral("DATE"),
-                     QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+        SetNewRowIds(row, connection(), QStringLiteral("COMMISSION_ID"), commissionKey());
+        row.setValue(QStringLiteral("DATE"), NewRowDate());
     };
     grid.beforePost = [this](DataSet& row) {
         const EventSave mode = m_writingAnnotation                          ? EventSave::SystemAnnotation
@@ -223,9 +219,8 @@ void TCommissionForm::declareQuotes()
     grid.mainField = QStringLiteral("AMOUNT");
     grid.newRecord = [this](DataSet& row) {
         const QString event = currentEventId();
-        row.setValue(kId, GuidToSql(NewSequentialGuid(connection())));
+        SetNewRowIds(row, connection(), QStringLiteral("EVENT_ID"), event);
         row.setValue(QStringLiteral("NO"), NextQuoteNo(connection(), event));
-        row.setValue(QStringLiteral("EVENT_ID"), event);
         row.setValue(QStringLiteral("IS_FREE"), 0);
     };
     grid.beforePost = [this](DataSet& row) {
@@ -265,9 +260,8 @@ void TCommissionForm::declareUploads()
     };
     grid.newRecord = [this](DataSet& row) {
         const QString event = currentEventId();
-        row.setValue(kId, GuidToSql(NewSequentialGuid(connection())));
+        SetNewRowIds(row, connection(), QStringLiteral("EVENT_ID"), event);
         row.setValue(QStringLiteral("NO"), NextUploadNo(connection(), event));
-        row.setValue(QStringLiteral("EVENT_ID"), event);
         row.setValue(QStringLiteral("PROHIBIT"), 0);
     };
     grid.beforePost = [](DataSet& row) { ApplyUploadSaveRule(row); };

@@ -55,9 +55,7 @@ void DatabaseForm::declareMandators()
     grid.deleteTable = QStringLiteral("MANDATOR");
     grid.openTable = QStringLiteral("MANDATOR");
     grid.mainField = QStringLiteral("NAME");
-    grid.newRecord = [this](DataSet& row) {
-        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-    };
+    grid.newRecord = [this](DataSet& row) { SetNewRowIds(row, connection()); };
     grid.beforePost = [](DataSet& row) {
         row.setValue(QStringLiteral("NAME"), trimmedText(row, QStringLiteral("NAME")));
     };

@@ -8,7 +8,6 @@
 #include "books/BookConfig.h"
 #include "books/DisplayTexts.h"
 #include "books/GridOrders.h"
-#include "books/LocalAmountNote.h"
 #include "books/MandatorStart.h"
 #include "books/RecordKind.h"
 #include "books/RowRules.h"
@@ -69,12 +68,12 @@ QString TMandatorForm::mandatorKey() const
 
 QString TMandatorForm::mandatorWhere() const
 {
-    return QStringLiteral("where MANDATOR_ID = '") + mandatorKey() + QStringLiteral("' ");
+    return ParentWhere(QStringLiteral("MANDATOR_ID"), mandatorKey());
 }
 
 bool TMandatorForm::showsRecord(const QString& kind, const QString& id) const
 {
-    return kind == WindowKindName(WindowKind::Mandator) && id.compare(mandatorKey(), Qt::CaseInsensitive) == 0;
+    return WindowShowsRecord(WindowKind::Mandator, mandatorKey(), kind, id);
 }
 
 void TMandatorForm::declareArtistsOrClients(bool isArtist)
@@ -115,8 +114,7 @@ void TMandatorForm::declareArtistsOrClients(bool isArtist)
     grid.openTable = TableName(RecordKind::Artist);
     grid.mainField = QStringLiteral("NAME");
     grid.newRecord = [this, isArtist](DataSet& row) {
-        row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection())));
-        row.setValue(QStringLiteral("MANDATOR_ID"), mandatorKey());
+        SetNewRowIds(row, connection(), QStringLiteral("MANDATOR_ID"), mandatorKey());
         row.setValue(QStringLiteral("IS_ARTIST"), isArtist ? 1 : 0);
     };
     grid.beforePost = [](DataSet& row) { TrimFields(row, {QStringLiteral("NAME")}); };
@@ -229,16 +227,7 @@ void TMandatorForm::declarePayments()
     grid.deleteTable = TableName(RecordKind::Payment);
     grid.refreshAfterPost = {kArtists, kClients, kCommissions}; // pay status of persons and commissions
     // The Artist/Client window trims PAYPROV and ANNOTATION; this grid keeps them as typed.
-    grid.beforePost = [this](DataSet& row) {
-        const PaymentSaveResult result = ApplyPaymentSaveRule(connection(), row, PaymentTrim::None);
-        m_pendingPaymentNote = LocalAmountCleared(result.localAmount)
-                                   ? LocalAmountNote(result.localAmount, row.value(QStringLiteral("CURRENCY")).toString(),
-                                                     ReadLocalCurrency(connection()))
-                                   : QString();
-    };
-    grid.afterPost = [this](DataSet&) { m_paymentNote->setText(m_pendingPaymentNote); };
-    // The status line says when a payment was saved without a local amount.
-    m_paymentNote = addGrid(std::move(grid)).addStatusLabel(QStringLiteral("sbPaymentNote"));
+    m_paymentNote.addGrid(*this, std::move(grid), PaymentTrim::None);
 }
 
 void TMandatorForm::declareStatistics()
@@ -255,11 +244,6 @@ void TMandatorForm::declareStatistics()
     grid.onDelete = [](DataSet&) { throw Error(QStringLiteral("Delete not possible")); };
     grid.onOpen = [this] { openStatistic(); };
     addGrid(std::move(grid));
-}
-
-QString TMandatorForm::paymentNote() const
-{
-    return m_paymentNote ? m_paymentNote->text() : QString();
 }
 
 void TMandatorForm::Init()

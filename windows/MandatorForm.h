@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "windows/DataWindow.h"
+#include "windows/PaymentSaveNote.h"
 
 class QLabel;
 
@@ -30,7 +31,7 @@ public:
     QString BuildStatisticsListQuery(const QString& searchText);
 
     // What the payments' status line says after the last save besides the row count.
-    QString paymentNote() const;
+    QString paymentNote() const { return m_paymentNote.text(); }
     // The summary line under the Artists or Clients grid.
     QString summaryText(bool isArtist) const;
 
@@ -48,10 +49,9 @@ private:
     // The summary line; from the rows of the grid just opened where they are the whole tab.
     void showSummary(bool isArtist, const GridPanel* opened = nullptr);
 
-    QLabel* m_paymentNote = nullptr;
+    PaymentSaveNote m_paymentNote;
     QLabel* m_artistsSummary = nullptr;
     QLabel* m_clientsSummary = nullptr;
-    QString m_pendingPaymentNote; // from the save rule, shown once the row is written
 };
 
 } // namespace kestrum

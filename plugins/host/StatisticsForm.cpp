@@ -82,7 +82,7 @@ QString TStatisticsForm::AddInfo() const
 
 bool TStatisticsForm::showsRecord(const QString& kind, const QString& id) const
 {
-    return kind == WindowKindName(WindowKind::Statistics) && id.compare(GuidToSql(MandatorId), Qt::CaseInsensitive) == 0;
+    return WindowShowsRecord(WindowKind::Statistics, GuidToSql(MandatorId), kind, id);
 }
 
 void TStatisticsForm::Init()

@@ -33,3 +33,23 @@ TEST(RecordKind, WindowKindsAnswerToTheNamesTheWindowsUse)
     EXPECT_EQ(WindowKindName(WindowKind::Commission), QStringLiteral("COMMISSION"));
     EXPECT_EQ(WindowKindName(WindowKind::Statistics), QStringLiteral("STATISTICS"));
 }
+
+TEST(RecordKind, AWindowAnswersToItsKindAndItsRecordsIdInAnyCase)
+{
+    const QString key = QStringLiteral("{0A1B2C3D-0000-4000-8000-00000000ABCD}");
+    const struct {
+        WindowKind window;
+        QString kind, id;
+        bool shows;
+    } cases[] = {
+        {WindowKind::Artist, QStringLiteral("ARTIST"), key, true},
+        {WindowKind::Artist, QStringLiteral("ARTIST"), key.toLower(), true},
+        {WindowKind::Artist, QStringLiteral("MANDATOR"), key, false}, // the same ID, another kind of window
+        {WindowKind::Statistics, QStringLiteral("STATISTICS"), key, true},
+        {WindowKind::Mandator, QStringLiteral("MANDATOR"), QStringLiteral("{0A1B2C3D-0000-4000-8000-00000000ABCE}"), false},
+        {WindowKind::Commission, QStringLiteral("COMMISSION"), QString(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowShowsRecord(c.window, key, c.kind, c.id), c.shows)
+            << c.kind.toStdString() << " " << c.id.toStdString();
+}

@@ -65,6 +65,13 @@ struct SortState {
     bool asc = true;
 };
 
+// The condition of a grid that shows one record's rows: "where ARTIST_ID = '{...}' ".
+// The key is the record's GUID text, never typed by the user.
+inline QString ParentWhere(const QString& parentField, const QString& key)
+{
+    return QStringLiteral("where ") + parentField + QStringLiteral(" = '") + key + QStringLiteral("' ");
+}
+
 // What a grid's SQL is made of; BuildGridQuery puts the pieces together.
 struct GridQuery {
     QString select;                        // "select * from vw_PAYMENT "

@@ -1,11 +1,25 @@
 #include "windows/core/RowOps.h"
 
+#include <QDate>
+
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
 #include "windows/core/DataSet.h"
 
 namespace kestrum {
+
+void SetNewRowIds(DataSet& row, Connection& connection, const QString& parentField, const QString& parentKey)
+{
+    row.setValue(QStringLiteral("ID"), GuidToSql(NewSequentialGuid(connection)));
+    if (!parentField.isEmpty())
+        row.setValue(parentField, parentKey);
+}
+
+QString NewRowDate()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
 
 QString RowCountText(const DataSet& dataSet)
 {

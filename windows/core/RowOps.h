@@ -13,6 +13,14 @@ namespace kestrum {
 class Connection;
 class DataSet;
 
+// A row the user starts gets a new time-ordered ID and, in a grid of a
+// record's rows, the ID of that record (parentField empty: no parent).
+void SetNewRowIds(DataSet& row, Connection& connection, const QString& parentField = QString(),
+                  const QString& parentKey = QString());
+// The date a new payment or event gets: today, without a time, as the tables
+// hold dates ("YYYY-MM-DD 00:00:00").
+QString NewRowDate();
+
 // "" for no rows, "1 row", "n rows".
 QString RowCountText(const DataSet& dataSet);
 
