@@ -3,20 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QRegularExpression>
-#include <QTime>
 
+#include "backup/DumpOrder.h"
+#include "backup/DumpValues.h"
 #include "common/Errors.h"
 #include "db/ConnHelper.h"
 #include "db/Connection.h"
@@ -24,9 +20,6 @@
 namespace kestrum {
 
 namespace {
-
-const QString kYes = QStringLiteral("Yes");
-const QString kNo = QStringLiteral("No");
 
 enum class FieldKind { Skip, Name, Boolean, Date, Real, Other };
 
@@ -73,178 +66,6 @@ FieldKind kindOf(const QString& name, const QString& declaredType, const TableKi
     return FieldKind::Other;
 }
 
-// Appends text to a line under construction. Values that are plain ASCII
-// go in as they are; anything else takes the way through QString, so that
-// malformed UTF-8 turns into the same replacement characters as it always did.
-void appendText(std::string& out, const char* text, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            const QByteArray utf8 = QString::fromUtf8(text, bytes).toUtf8();
-            out.append(utf8.constData(), size_t(utf8.size()));
-            return;
-        }
-    }
-    out.append(text, size_t(bytes));
-}
-
-void appendQString(std::string& out, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    out.append(utf8.constData(), size_t(utf8.size()));
-}
-
-// Values as text under the user's regional settings. Days and times repeat
-// a lot in a book, so their texts are kept once made (a few thousand at most).
-class ValueTexts {
-public:
-    ValueTexts()
-    {
-        m_dateFormat = m_locale.dateFormat(QLocale::ShortFormat);
-        // The long time format has the seconds; its time zone (t) means
-        // nothing for a stored time without zone.
-        QString time = m_locale.timeFormat(QLocale::LongFormat);
-        time.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*$")));
-        time.remove(QRegularExpression(QStringLiteral("^\\s*t+\\s*")));
-        m_timeFormat = time.trimmed();
-        m_decimalPoint = m_locale.decimalPoint();
-        m_decimalPointUtf8 = m_decimalPoint.toStdString();
-    }
-
-    // "YYYY-MM-DD HH:MM:SS"; anything else is shown as stored.
-    void appendDate(std::string& out, const char* text, int bytes)
-    {
-        if (bytes != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':') {
-            appendText(out, text, bytes);
-            return;
-        }
-        // The texts are looked up in small arrays first: the book's rows
-        // come in no order of date, and a miss in a larger table costs more
-        // than making the line.
-        const quint64 dayKey = packed(text, {0, 1, 2, 3, 5, 6, 8, 9});
-        RecentDay& recent = m_recentDays[size_t((dayKey * 0x9E3779B97F4A7C15ull) >> (64 - kRecentDayBits))];
-        if (!recent.text || recent.key != dayKey) {
-            recent.key = dayKey;
-            recent.text = &cached(m_days, dayKey, [&](Text& made) {
-                const QDate date(number(text, 0, 4), number(text, 5, 2), number(text, 8, 2));
-                made.valid = date.isValid();
-                if (made.valid)
-                    made.utf8 = m_locale.toString(date, m_dateFormat).toStdString();
-            });
-        }
-        const Text& day = *recent.text;
-        const int hour = number(text, 11, 2);
-        const int minute = number(text, 14, 2);
-        const int second = number(text, 17, 2);
-        if (!day.valid || !QTime::isValid(hour, minute, second)) {
-            appendText(out, text, bytes);
-            return;
-        }
-        out += day.utf8;
-        // The second of the day indexes its text; midnight shows none.
-        const int at = hour * 3600 + minute * 60 + second;
-        if (at == 0)
-            return;
-        TimeText& time = m_times[size_t(at)];
-        if (time.length == 0) {
-            const std::string made = ' ' + m_locale.toString(QTime(hour, minute, second), m_timeFormat).toStdString();
-            time.offset = quint32(m_timeTexts.size());
-            time.length = quint32(made.size());
-            m_timeTexts += made;
-        }
-        out.append(m_timeTexts, time.offset, time.length);
-    }
-
-    void appendReal(std::string& out, double value) const
-    {
-        // Amounts hold at most four decimals: plain digits, never "1e+06".
-        // The shortest text that reads back as the value is that text
-        // whenever it has at most four decimals and no exponent; any other
-        // value takes the general way.
-        char buffer[32];
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        const std::string_view shortest(buffer, error == std::errc() ? size_t(end - buffer) : 0);
-        const size_t point = shortest.find('.');
-        if (!shortest.empty() && std::abs(value) < 1e11 && shortest.find('e') == std::string_view::npos &&
-            (point == std::string_view::npos || shortest.size() - point - 1 <= 4)) {
-            if (shortest == "-0") {
-                out += '0';
-            } else if (point == std::string_view::npos) {
-                out += shortest;
-            } else {
-                out += shortest.substr(0, point);
-                out += m_decimalPointUtf8;
-                out += shortest.substr(point + 1);
-            }
-            return;
-        }
-        QString text = QString::number(value, 'f', 4);
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-        if (text == u"-0")
-            text = QStringLiteral("0");
-        if (m_decimalPoint != QStringLiteral("."))
-            text.replace(u'.', m_decimalPoint);
-        appendQString(out, text);
-    }
-
-private:
-    struct Text {
-        std::string utf8;
-        bool valid = false;
-    };
-
-    static int number(const char* text, int at, int digits)
-    {
-        int value = 0;
-        for (int i = 0; i < digits; ++i)
-            value = value * 10 + (text[at + i] - '0');
-        return value;
-    }
-
-    // The bytes a day's or a time's text depends on, as one key.
-    static quint64 packed(const char* text, std::initializer_list<int> at)
-    {
-        quint64 key = 0;
-        for (int i : at)
-            key = key << 8 | static_cast<unsigned char>(text[i]);
-        return key;
-    }
-
-    template <typename Make>
-    static const Text& cached(std::unordered_map<quint64, Text>& cache, quint64 key, Make make)
-    {
-        auto found = cache.find(key);
-        if (found == cache.end()) {
-            Text made;
-            make(made);
-            found = cache.emplace(key, std::move(made)).first;
-        }
-        return found->second;
-    }
-
-    QLocale m_locale;
-    QString m_dateFormat;
-    QString m_timeFormat;
-    QString m_decimalPoint;
-    std::string m_decimalPointUtf8;
-    std::unordered_map<quint64, Text> m_days;
-    struct RecentDay {
-        quint64 key = 0;
-        const Text* text = nullptr; // in m_days
-    };
-    static constexpr int kRecentDayBits = 12;
-    std::vector<RecentDay> m_recentDays = std::vector<RecentDay>(size_t(1) << kRecentDayBits);
-    struct TimeText {
-        quint32 offset = 0;
-        quint32 length = 0; // 0: not made yet
-    };
-    std::vector<TimeText> m_times = std::vector<TimeText>(24 * 3600); // by the second of the day
-    std::string m_timeTexts;
-};
-
 // One of the ten queries, read forward once. The hidden "__" columns carry
 // what the merge needs: the rank of the person (__PERSON) or commission
 // (__CM) a row belongs to, or the ID of its mandator (__MAN_ID) or event
@@ -261,13 +82,11 @@ public:
             info.kind = kindOf(name, m_statement.declaredType(column), kinds);
             info.prefix = name.toStdString() + '=';
             m_columns.push_back(std::move(info));
-            if (name == u"__PERSON")
-                m_person = column;
-            else if (name == u"__CM")
-                m_commission = column;
-            if (m_parent < 0 && (name == u"__PERSON" || name == u"__CM"))
-                m_parent = column;
-            else if (name == u"__MAN_ID")
+            if (name == u"__PERSON" || name == u"__CM") {
+                (name == u"__PERSON" ? m_person : m_commission) = column;
+                if (m_parent < 0)
+                    m_parent = column;
+            } else if (name == u"__MAN_ID")
                 m_mandatorId = column;
             else if (name == u"__EV_ID")
                 m_eventId = column;
@@ -293,7 +112,7 @@ public:
     bool belongsToCommission(qint64 rank) const { return m_hasRow && commission() == rank; }
     bool belongsToMandator(std::string_view id) const { return m_hasRow && text(m_mandatorId) == id; }
     int eventIdColumn() const { return m_eventId; }
-    // The row's own ID (the column ID).
+    // A column's text (valid until the next row).
     std::string_view text(int column) const
     {
         return textOf(sqlite3_column_value(m_stmt, column));
@@ -310,7 +129,7 @@ public:
 
     // TextDumpLine: the row's fields by the first rule that applies, after
     // the prefix (the level's tabs, the label and ": ").
-    void line(std::string& out, std::string_view prefix, ValueTexts& texts) const
+    void line(std::string& out, std::string_view prefix, DumpValueTexts& texts) const
     {
         out.assign(prefix);
         for (int column = 0; column < int(m_columns.size()); ++column) {
@@ -358,7 +177,7 @@ private:
         return data ? std::string_view(data, size_t(sqlite3_value_bytes(value))) : std::string_view();
     }
 
-    static void appendValue(std::string& out, sqlite3_value* value, int type, FieldKind kind, ValueTexts& texts)
+    static void appendValue(std::string& out, sqlite3_value* value, int type, FieldKind kind, DumpValueTexts& texts)
     {
         switch (type) {
         case SQLITE_NULL:
@@ -379,7 +198,7 @@ private:
         if (kind == FieldKind::Date)
             texts.appendDate(out, text.data(), int(text.size()));
         else
-            appendText(out, text.data(), int(text.size()));
+            appendDumpText(out, text.data(), int(text.size()));
     }
 
     Statement m_statement;
@@ -392,294 +211,6 @@ private:
     int m_eventId = -1;
     int m_isArtist = -1;
     bool m_hasRow = false;
-};
-
-// Numbers by row ID. The IDs are braced upper-case GUIDs (the tables' CHECK
-// constraints), kept as two 64-bit numbers in one open-addressing table; any
-// other text (a file written without those checks) goes to a plain map.
-class IdNumbers {
-public:
-    // Room for about so many IDs without growing.
-    void reserve(qint64 count)
-    {
-        size_t size = 64;
-        while (size * 3 < size_t(std::max<qint64>(count, 0)) * 4)
-            size *= 2;
-        if (size > m_slots.size())
-            rehash(size);
-    }
-
-    void insert(std::string_view id, qint64 number)
-    {
-        quint64 high, low;
-        if (parse(id, high, low))
-            insert(high, low, number);
-        else
-            m_other.emplace(std::string(id), number);
-        m_remembers = false;
-    }
-
-    // 0 when the ID has no number (numbers start at 1). Rows of one parent
-    // often follow each other in a table, so the last answer is kept.
-    qint64 find(std::string_view id) const
-    {
-        if (m_remembers && id == m_lastId)
-            return m_lastNumber;
-        quint64 high, low;
-        qint64 number = 0;
-        if (parse(id, high, low)) {
-            number = find(high, low);
-        } else {
-            const auto found = m_other.find(id);
-            number = found == m_other.end() ? 0 : found->second;
-        }
-        m_lastId.assign(id);
-        m_lastNumber = number;
-        m_remembers = true;
-        return number;
-    }
-
-    // The same for an ID already parsed.
-    void insert(quint64 high, quint64 low, qint64 number)
-    {
-        m_remembers = false;
-        if ((m_used + 1) * 4 > m_slots.size() * 3) // at most three quarters full
-            grow();
-        Slot& slot = m_slots[slotOf(high, low)];
-        if (slot.number == 0)
-            ++m_used;
-        slot = {high, low, number};
-    }
-    qint64 find(quint64 high, quint64 low) const { return m_slots.empty() ? 0 : m_slots[slotOf(high, low)].number; }
-
-    // Asks the processor for the ID's slot ahead of a find or insert: in a
-    // table larger than the caches each one is a miss otherwise.
-    void prefetch(quint64 high, quint64 low) const
-    {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[home(high, low)]);
-    }
-
-    // A braced upper-case GUID as two numbers; false for any other text.
-    static bool parse(std::string_view id, quint64& high, quint64& low)
-    {
-        if (id.size() != 38 || id[0] != '{' || id[37] != '}' || id[9] != '-' || id[14] != '-' || id[19] != '-' ||
-            id[24] != '-')
-            return false;
-        static constexpr std::array<signed char, 256> kDigits = [] {
-            std::array<signed char, 256> digits{};
-            for (int c = 0; c < 256; ++c)
-                digits[size_t(c)] = c >= '0' && c <= '9' ? char(c - '0') : c >= 'A' && c <= 'F' ? char(c - 'A' + 10) : -1;
-            return digits;
-        }();
-        // The digits without the dashes: 1-8, 10-13, 15-18 | 20-23, 25-36.
-        const auto digits = [&](size_t from, size_t to, quint64& part) {
-            int bad = 0;
-            for (size_t i = from; i < to; ++i) {
-                const int digit = kDigits[static_cast<unsigned char>(id[i])];
-                bad |= digit;
-                part = part << 4 | quint64(digit & 15);
-            }
-            return bad >= 0;
-        };
-        high = 0;
-        low = 0;
-        return digits(1, 9, high) && digits(10, 14, high) && digits(15, 19, high) && digits(20, 24, low) &&
-               digits(25, 37, low);
-    }
-
-private:
-    struct Slot {
-        quint64 high = 0;
-        quint64 low = 0;
-        qint64 number = 0; // 0: free
-    };
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-
-    // The slot that holds the ID, or the free one where it would go.
-    size_t home(quint64 high, quint64 low) const
-    {
-        const quint64 mixed = (high ^ (low * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        return size_t(mixed ^ (mixed >> 31)) & (m_slots.size() - 1);
-    }
-
-    size_t slotOf(quint64 high, quint64 low) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        size_t at = home(high, low);
-        while (m_slots[at].number != 0 && (m_slots[at].high != high || m_slots[at].low != low))
-            at = (at + 1) & mask;
-        return at;
-    }
-
-    void grow() { rehash(std::max<size_t>(64, m_slots.size() * 2)); }
-
-    void rehash(size_t size)
-    {
-        std::vector<Slot> old(size);
-        old.swap(m_slots);
-        for (const Slot& slot : old)
-            if (slot.number != 0)
-                m_slots[slotOf(slot.high, slot.low)] = slot;
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
-    mutable bool m_remembers = false;
-    mutable std::string m_lastId;
-    mutable qint64 m_lastNumber = 0;
-    std::unordered_map<std::string, qint64, Hash, std::equal_to<>> m_other;
-};
-
-// The order of the dump as numbers: every person under a mandator and every
-// commission gets its rank, so that each query sorts its own table by a
-// number and its own columns instead of joining every row to the names of
-// all its parents. Commissions under no person (no artist, or one whose
-// mandator is missing) rank first. Each event knows its commission's rank,
-// so that quotes and uploads need no look-up of their event either.
-// Only these numbers are kept (one per person, commission and event, never
-// a row's text); the queries get them through the SQL functions
-// kestrum_dump_person(ARTIST_ID), kestrum_dump_commission(COMMISSION_ID)
-// and kestrum_dump_event(EVENT_ID), NULL for an ID without a number.
-class DumpOrder {
-public:
-    explicit DumpOrder(Connection& connection) : m_db(connection.handle())
-    {
-        define(kPersonFunction, &m_persons);
-        define(kCommissionFunction, &m_commissions);
-        define(kEventFunction, &m_events);
-        try {
-            m_persons.reserve(count(connection, QStringLiteral("ARTIST")));
-            m_commissions.reserve(count(connection, QStringLiteral("COMMISSION")));
-            m_events.reserve(count(connection, QStringLiteral("COMMISSION_EVENT")));
-            qint64 rank = 0;
-            forEachRow(connection,
-                       QStringLiteral("select art.ID from ARTIST art join MANDATOR man on man.ID = art.MANDATOR_ID "
-                                      "order by man.NAME, man.ID, art.IS_ARTIST, art.NAME, art.ID"),
-                       [&](sqlite3_stmt* row) { m_persons.insert(text(row, 0), ++rank); });
-            rank = 0;
-            // Those under no person first, by their artist if there is one;
-            // the others by person (which stands for its artist's columns).
-            const auto numberCommission = [&](sqlite3_stmt* row) { m_commissions.insert(text(row, 0), ++rank); };
-            forEachRow(connection,
-                       QStringLiteral("select cm.ID from COMMISSION cm left join ARTIST art on art.ID = cm.ARTIST_ID "
-                                      "where kestrum_dump_person(cm.ARTIST_ID) is null "
-                                      "order by art.IS_ARTIST, art.NAME, art.ID, cm.NAME, cm.ID"),
-                       numberCommission);
-            forEachRow(connection,
-                       QStringLiteral("select cm.ID, kestrum_dump_person(cm.ARTIST_ID) as PERSON from COMMISSION cm "
-                                      "where PERSON is not null order by PERSON, cm.NAME, cm.ID"),
-                       numberCommission);
-            numberEvents(connection);
-        } catch (...) {
-            undefine();
-            throw;
-        }
-    }
-    ~DumpOrder() { undefine(); }
-    DumpOrder(const DumpOrder&) = delete;
-    DumpOrder& operator=(const DumpOrder&) = delete;
-
-private:
-    static constexpr const char* kPersonFunction = "kestrum_dump_person";
-    static constexpr const char* kCommissionFunction = "kestrum_dump_commission";
-    static constexpr const char* kEventFunction = "kestrum_dump_event";
-
-    static std::string_view text(sqlite3_stmt* row, int column)
-    {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-        return data ? std::string_view(data, size_t(sqlite3_column_bytes(row, column))) : std::string_view();
-    }
-
-    // Each event gets its commission's rank. The rows come in batches, so
-    // that the slots of a batch are fetched together rather than one cache
-    // miss after the other.
-    void numberEvents(Connection& connection)
-    {
-        struct Row {
-            quint64 event[2];
-            quint64 commission[2];
-            qint64 rank;
-        };
-        std::array<Row, 64> batch;
-        size_t size = 0;
-        const auto flush = [&] {
-            for (size_t i = 0; i < size; ++i)
-                m_commissions.prefetch(batch[i].commission[0], batch[i].commission[1]);
-            for (size_t i = 0; i < size; ++i) {
-                batch[i].rank = m_commissions.find(batch[i].commission[0], batch[i].commission[1]);
-                m_events.prefetch(batch[i].event[0], batch[i].event[1]);
-            }
-            for (size_t i = 0; i < size; ++i)
-                if (batch[i].rank != 0)
-                    m_events.insert(batch[i].event[0], batch[i].event[1], batch[i].rank);
-            size = 0;
-        };
-        forEachRow(connection, QStringLiteral("select ID, COMMISSION_ID from COMMISSION_EVENT"), [&](sqlite3_stmt* row) {
-            const std::string_view event = text(row, 0);
-            const std::string_view commission = text(row, 1);
-            Row& next = batch[size];
-            if (!IdNumbers::parse(event, next.event[0], next.event[1]) ||
-                !IdNumbers::parse(commission, next.commission[0], next.commission[1])) {
-                if (const qint64 rank = m_commissions.find(commission))
-                    m_events.insert(event, rank);
-                return;
-            }
-            if (++size == batch.size())
-                flush();
-        });
-        flush();
-    }
-
-    static qint64 count(Connection& connection, const QString& table)
-    {
-        return GetScalar(connection, QStringLiteral("select count(*) from %1").arg(table)).toLongLong();
-    }
-
-    template <typename Visit>
-    static void forEachRow(Connection& connection, const QString& sql, Visit visit)
-    {
-        Statement statement(connection, sql);
-        while (statement.step())
-            visit(statement.handle());
-    }
-
-    static void numberOf(sqlite3_context* context, int, sqlite3_value** arguments)
-    {
-        if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT) {
-            sqlite3_result_null(context);
-            return;
-        }
-        const auto* numbers = static_cast<const IdNumbers*>(sqlite3_user_data(context));
-        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-        const qint64 number = numbers->find(std::string_view(data, size_t(sqlite3_value_bytes(arguments[0]))));
-        if (number == 0)
-            sqlite3_result_null(context);
-        else
-            sqlite3_result_int64(context, number);
-    }
-
-    void define(const char* name, IdNumbers* numbers)
-    {
-        if (sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, numbers, &numberOf, nullptr,
-                                       nullptr, nullptr) != SQLITE_OK)
-            throw Error(QStringLiteral("Cannot prepare the dump: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-    }
-
-    void undefine()
-    {
-        for (const char* name : {kPersonFunction, kCommissionFunction, kEventFunction})
-            sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr);
-    }
-
-    sqlite3* m_db;
-    IdNumbers m_persons;
-    IdNumbers m_commissions;
-    IdNumbers m_events; // the rank of the event's commission
 };
 
 // The table's columns that a line shows, in the table's order
@@ -860,7 +391,7 @@ private:
     }
 
     TextDumpSink& m_sink;
-    ValueTexts m_texts;
+    DumpValueTexts m_texts;
     DumpOrder m_order;
     Stream config, mandators, persons, personEvents, payments, communication, commissions, events, quotes, uploads;
     const int m_mandatorIdColumn;
