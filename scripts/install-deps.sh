@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   qt6-charts-dev libqt6opengl6-dev
-  libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libcurl4-openssl-dev
+  libsqlite3-dev sqlite3 zlib1g-dev libisal-dev libminizip-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libcurl4-openssl-dev
   libgtest-dev
   clang libclang-rt-14-dev
   zip unzip p7zip-full python3

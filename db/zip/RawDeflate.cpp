@@ -5,6 +5,11 @@
 
 #include "db/zip/ZipErrors.h"
 
+#if KESTRUM_WITH_ISAL
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#endif
+
 namespace kestrum {
 
 namespace {
@@ -88,45 +93,109 @@ std::uint64_t RawDeflateStream::seek(std::int64_t offset, SeekOrigin origin)
     throw EZipInvalidOperation();
 }
 
-RawInflateStream::RawInflateStream(ByteStream& source, std::unique_ptr<ByteStream> owned)
-    : m_owned(std::move(owned)), m_source(source), m_in(BufferSize)
+#if KESTRUM_WITH_ISAL
+
+struct RawInflateStream::Inflater {
+    inflate_state state {};
+
+    Inflater()
+    {
+        isal_inflate_init(&state);
+        state.crc_flag = ISAL_DEFLATE; // raw Deflate; the ZIP reader checks the CRC itself
+    }
+    void setInput(std::byte* data, std::size_t count)
+    {
+        state.next_in = reinterpret_cast<std::uint8_t*>(data);
+        state.avail_in = static_cast<std::uint32_t>(count);
+    }
+    std::size_t pendingInput() const { return state.avail_in; }
+    std::size_t run(std::byte* out, std::size_t count, bool& ended)
+    {
+        state.next_out = reinterpret_cast<std::uint8_t*>(out);
+        state.avail_out = static_cast<std::uint32_t>(count);
+        const int rc = isal_inflate(&state);
+        if (rc < 0)
+            throw EZipDataError(QStringLiteral("Invalid Deflate data (%1)").arg(rc));
+        ended = state.block_state == ISAL_BLOCK_FINISH;
+        return count - state.avail_out;
+    }
+};
+
+#else
+
+struct RawInflateStream::Inflater {
+    z_stream zs {};
+
+    Inflater()
+    {
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+            throw ZipError(QStringLiteral("Cannot start Deflate decompression"));
+    }
+    ~Inflater() { inflateEnd(&zs); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    void setInput(std::byte* data, std::size_t count)
+    {
+        zs.next_in = reinterpret_cast<Bytef*>(data);
+        zs.avail_in = static_cast<uInt>(count);
+    }
+    std::size_t pendingInput() const { return zs.avail_in; }
+    std::size_t run(std::byte* out, std::size_t count, bool& ended)
+    {
+        zs.next_out = reinterpret_cast<Bytef*>(out);
+        zs.avail_out = static_cast<uInt>(count);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            ended = true;
+        else if (rc == Z_MEM_ERROR)
+            throw ZipError(zlibMessage(zs, rc));
+        else if (rc != Z_OK && rc != Z_BUF_ERROR) // Z_BUF_ERROR: no progress possible now
+            throw EZipDataError(zlibMessage(zs, rc));
+        return count - zs.avail_out;
+    }
+};
+
+#endif
+
+std::uint32_t UpdateCrc32(std::uint32_t crc, const std::byte* data, std::size_t count)
 {
-    if (inflateInit2(&m_zs, -MAX_WBITS) != Z_OK)
-        throw ZipError(QStringLiteral("Cannot start Deflate decompression"));
+#if KESTRUM_WITH_ISAL
+    return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(data), count);
+#else
+    while (count > 0) {
+        const auto n = static_cast<uInt>(std::min<std::size_t>(count, UINT_MAX));
+        crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data), n));
+        data += n;
+        count -= n;
+    }
+    return crc;
+#endif
 }
 
-RawInflateStream::~RawInflateStream()
+RawInflateStream::RawInflateStream(ByteStream& source, std::unique_ptr<ByteStream> owned)
+    : m_owned(std::move(owned)), m_source(source), m_inflater(std::make_unique<Inflater>()), m_in(BufferSize)
 {
-    inflateEnd(&m_zs);
 }
+
+RawInflateStream::~RawInflateStream() = default;
 
 std::size_t RawInflateStream::read(std::byte* buffer, std::size_t count)
 {
     count = std::min<std::size_t>(count, UINT_MAX);
     std::size_t produced = 0;
     while (produced < count && !m_streamEnded) {
-        if (m_zs.avail_in == 0 && !m_sourceEnded) {
+        if (m_inflater->pendingInput() == 0 && !m_sourceEnded) {
             const std::size_t got = m_source.read(m_in.data(), m_in.size());
             if (got == 0)
                 m_sourceEnded = true;
-            m_zs.next_in = reinterpret_cast<Bytef*>(m_in.data());
-            m_zs.avail_in = static_cast<uInt>(got);
+            m_inflater->setInput(m_in.data(), got);
         }
-        m_zs.next_out = reinterpret_cast<Bytef*>(buffer + produced);
-        m_zs.avail_out = static_cast<uInt>(count - produced);
-        const int rc = inflate(&m_zs, Z_NO_FLUSH);
-        produced = count - m_zs.avail_out;
-        if (rc == Z_STREAM_END) {
-            m_streamEnded = true;
-        } else if (rc == Z_BUF_ERROR) {
-            // No progress was possible: only legitimate while more input can come.
-            if (m_sourceEnded)
-                throw EZipDataError(QStringLiteral("Unexpected end of compressed data"));
-        } else if (rc == Z_MEM_ERROR) {
-            throw ZipError(zlibMessage(m_zs, rc));
-        } else if (rc != Z_OK) {
-            throw EZipDataError(zlibMessage(m_zs, rc));
-        }
+        const std::size_t n = m_inflater->run(buffer + produced, count - produced, m_streamEnded);
+        produced += n;
+        // Nothing came out although there was room: more input is needed,
+        // and none will come.
+        if (n == 0 && !m_streamEnded && m_sourceEnded && m_inflater->pendingInput() == 0)
+            throw EZipDataError(QStringLiteral("Unexpected end of compressed data"));
     }
     m_totalOut += produced;
     return produced;

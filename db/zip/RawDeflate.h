@@ -39,8 +39,13 @@ private:
     bool m_finished = false;
 };
 
-// zlib's raw inflate over source. Ends at the end of the Deflate data; a
-// source that runs dry before it is a damaged entry.
+// CRC-32 of the ZIP format over data, continuing crc (0 to start).
+std::uint32_t UpdateCrc32(std::uint32_t crc, const std::byte* data, std::size_t count);
+
+// Raw inflate over source (ISA-L when the build has it, zlib otherwise).
+// Ends at the end of the Deflate data; data that do not inflate, or a
+// source that runs dry before their end, are a damaged entry
+// (EZipDataError).
 class RawInflateStream : public ByteStream {
 public:
     // owned, when given, is the stream that source refers to (a decrypting
@@ -53,9 +58,14 @@ public:
     std::uint64_t seek(std::int64_t offset, SeekOrigin origin) override;
 
 private:
+    struct Inflater;
+    // Inflates from the input buffer into out, up to count bytes; returns
+    // the bytes written and sets m_streamEnded at the end of the data.
+    std::size_t inflateSome(std::byte* out, std::size_t count);
+
     std::unique_ptr<ByteStream> m_owned;
     ByteStream& m_source;
-    z_stream m_zs {};
+    std::unique_ptr<Inflater> m_inflater;
     std::vector<std::byte> m_in;
     std::uint64_t m_totalOut = 0;
     bool m_sourceEnded = false;

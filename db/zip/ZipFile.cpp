@@ -352,30 +352,30 @@ void ZipFile::addEntry(QIODevice& source, ZipEntryHeader& header, bool canReread
         // A file can be read twice: once for the CRC the encryption header
         // needs, once for the data, so the data need not be held in memory.
         if (needsCrcBeforeData() && canReread) {
-            uLong crc = crc32(0, nullptr, 0);
+            std::uint32_t crc = 0;
             while (const std::size_t n = readBlock())
-                crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
+                crc = UpdateCrc32(crc, block.data(), n);
             if (!source.seek(0))
                 throw ZipError(QStringLiteral("Cannot read \"%1\"").arg(QString::fromUtf8(header.fileName)));
-            header.crc32 = static_cast<std::uint32_t>(crc);
+            header.crc32 = crc;
             header.crcKnownInAdvance = true;
         }
         const std::uint64_t expectedSize = header.uncompressedSize;
         ZipEntryWriter target(m_writer.get(), header);
         std::unique_ptr<EntryCompressor> compressor = newCompressor(target, header);
-        uLong crc = crc32(0, nullptr, 0);
+        std::uint32_t crc = 0;
         std::uint64_t total = 0;
         while (const std::size_t n = readBlock()) {
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
+            crc = UpdateCrc32(crc, block.data(), n);
             total += n;
             compressor->write(block.data(), n);
         }
         compressor->finish();
         compressor.reset();
-        if (total != expectedSize || (header.crcKnownInAdvance && header.crc32 != static_cast<std::uint32_t>(crc)))
+        if (total != expectedSize || (header.crcKnownInAdvance && header.crc32 != crc))
             throw ZipError(QStringLiteral("\"%1\" changed while it was being archived")
                                .arg(QString::fromUtf8(header.fileName)));
-        header.crc32 = static_cast<std::uint32_t>(crc);
+        header.crc32 = crc;
         header.uncompressedSize = total;
         target.close();
         m_entries.push_back(Entry { header, 0 });
@@ -436,7 +436,7 @@ void ZipFile::read(qsizetype index, ByteStream& out)
                        header);
     std::unique_ptr<ByteStream> data = newDecompressor(raw, header);
     std::vector<std::byte> block(CopyBlockSize);
-    uLong crc = crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     std::uint64_t total = 0;
     while (const std::size_t n = data->read(block.data(), block.size())) {
         total += n;
@@ -444,10 +444,10 @@ void ZipFile::read(qsizetype index, ByteStream& out)
         // small archive fill the disk).
         if (total > header.uncompressedSize)
             throw damaged(header);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
+        crc = UpdateCrc32(crc, block.data(), n);
         out.write(block.data(), n);
     }
-    if (total != header.uncompressedSize || static_cast<std::uint32_t>(crc) != header.crc32)
+    if (total != header.uncompressedSize || crc != header.crc32)
         throw damaged(header);
 }
 

@@ -224,8 +224,9 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
             RestoreBackupFile(book.connection(), file, runPassword, {}, {}, copyProgress);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(e.message(), c.message);
+            }
         }
         expectLiveUnchanged();
     }
