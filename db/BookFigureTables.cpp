@@ -90,15 +90,48 @@ std::optional<double> optionalReal(sqlite3_stmt* statement, int column)
     return isNull(statement, column) ? std::nullopt : std::optional<double>(sqlite3_column_double(statement, column));
 }
 
-// An ID or date column in the book's form; the tables' CHECKs hold them to it.
+// An ID or date column in the book's form, which the tables' CHECKs hold
+// them to. The text is measured up to its end rather than asked for its
+// length: one call into the engine per column instead of two, and a text
+// of that form holds no NUL.
+std::string_view fixedText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string_view(text, strnlen(text, 40)) : std::string_view();
+}
+
 bool idAt(sqlite3_stmt* statement, int column, figures::Id& id)
 {
-    return figures::parseId(columnText(statement, column), id);
+    return figures::parseId(fixedText(statement, column), id);
 }
+
+// An ID column whose rows come sorted or grouped by it: a text equal to the
+// last one is not read again.
+class RepeatedId {
+public:
+    bool read(sqlite3_stmt* statement, int column, figures::Id& id)
+    {
+        const std::string_view text = fixedText(statement, column);
+        if (m_valid && text.size() == sizeof m_text && std::memcmp(text.data(), m_text, sizeof m_text) == 0) {
+            id = m_id;
+            return true;
+        }
+        m_valid = figures::parseId(text, m_id);
+        if (m_valid)
+            std::memcpy(m_text, text.data(), sizeof m_text);
+        id = m_id;
+        return m_valid;
+    }
+
+private:
+    bool m_valid = false;
+    char m_text[38] = {};
+    figures::Id m_id;
+};
 
 bool dateAt(sqlite3_stmt* statement, int column, figures::Date& date)
 {
-    return figures::parseDate(columnText(statement, column), date);
+    return figures::parseDate(fixedText(statement, column), date);
 }
 
 std::string_view valueText(sqlite3_value* value)
@@ -216,10 +249,11 @@ struct FigureTable : sqlite3_vtab {
         return true;
     }
 
-    static bool takePayment(BookRows& rows, sqlite3_stmt* s)
+    // The payments come by artist (the artist's index covers them).
+    static bool takePayment(BookRows& rows, RepeatedId& artistOfPayment, sqlite3_stmt* s)
     {
         Id artist;
-        if (!idAt(s, 0, artist))
+        if (!artistOfPayment.read(s, 0, artist))
             return false;
         rows.addPayment(artist, columnText(s, 1), sqlite3_column_double(s, 2));
         return true;
@@ -243,7 +277,9 @@ struct FigureTable : sqlite3_vtab {
     {
         if (!run(joined, key, "commissions", [&](sqlite3_stmt* s) { return takeJoined(rows, s); }))
             return false;
-        if (key && withPayments && !run(payments, key, "payments", [&](sqlite3_stmt* s) { return takePayment(rows, s); }))
+        RepeatedId artistOfPayment;
+        if (key && withPayments &&
+            !run(payments, key, "payments", [&](sqlite3_stmt* s) { return takePayment(rows, artistOfPayment, s); }))
             return false;
         if (key && artists &&
             !run(artistEvents, key, "artist events", [&](sqlite3_stmt* s) { return takeArtistEvent(rows, s); }))
@@ -270,11 +306,12 @@ struct FigureTable : sqlite3_vtab {
                 return true;
             }))
             return false;
+        RepeatedId commissionOfEvent; // the events come by commission (the covering index)
         if (!run(kAllEvents, std::nullopt, "COMMISSION_EVENT", [&](sqlite3_stmt* s) {
                 Id commission;
                 Id id;
                 Date date = 0;
-                if (!idAt(s, 0, commission) || !idAt(s, 1, id) || !dateAt(s, 2, date))
+                if (!commissionOfEvent.read(s, 0, commission) || !idAt(s, 1, id) || !dateAt(s, 2, date))
                     return false;
                 rows.addEvent(commission, id, date, columnText(s, 3));
                 return true;
@@ -299,7 +336,10 @@ struct FigureTable : sqlite3_vtab {
             }))
             return false;
         if (withPayments &&
-            !run(kAllPayments, std::nullopt, "PAYMENT", [&](sqlite3_stmt* s) { return takePayment(rows, s); }))
+            !run(kAllPayments, std::nullopt, "PAYMENT",
+                 [&, artistOfPayment = RepeatedId()](sqlite3_stmt* s) mutable {
+                     return takePayment(rows, artistOfPayment, s);
+                 }))
             return false;
         if (artists && !run(kAllArtistEvents, std::nullopt, "ARTIST_EVENT",
                             [&](sqlite3_stmt* s) { return takeArtistEvent(rows, s); }))

@@ -13,32 +13,29 @@ namespace kestrum::figures {
 
 namespace {
 
-// Eight upper-case hex digits as a number, all eight bytes at once; false
-// for any other character.
-inline bool hex8(const char* p, std::uint32_t& out)
+// Eight upper-case hex digits as a number, all eight bytes at once; any
+// other character sets a bit of bad.
+inline std::uint32_t hex8(const char* p, std::uint64_t& bad)
 {
     std::uint64_t x;
     std::memcpy(&x, p, 8);
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    if ((x & kHigh) != 0)
-        return false;
-    // The high bit of each byte says b >= '0', b > '9', b >= 'A', b > 'F' (no
-    // byte carries into the next: all are below 0x80).
+    // The high bit of each byte says b >= '0', b > '9', b >= 'A', b > 'F'; no
+    // byte carries into the next while all are below 0x80, and a byte that
+    // is not is bad anyway.
     const std::uint64_t atLeast0 = x + kOnes * (0x80 - '0');
     const std::uint64_t above9 = x + kOnes * (0x80 - '9' - 1);
     const std::uint64_t atLeastA = x + kOnes * (0x80 - 'A');
     const std::uint64_t aboveF = x + kOnes * (0x80 - 'F' - 1);
-    if ((((atLeast0 & ~above9) | (atLeastA & ~aboveF)) & kHigh) != kHigh)
-        return false;
+    bad |= (x & kHigh) | (~((atLeast0 & ~above9) | (atLeastA & ~aboveF)) & kHigh);
     // Digit values ('A' to 'F' have bit 6), then the first byte's digit to
     // the top: pairs, fours, eights.
     std::uint64_t v = (x & kOnes * 0x0F) + 9 * ((x >> 6) & kOnes);
     v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFULL;
     v = ((v << 8) | (v >> 16)) & 0x0000FFFF0000FFFFULL;
     v = ((v << 16) | (v >> 32)) & 0xFFFFFFFFULL;
-    out = std::uint32_t(v);
-    return true;
+    return std::uint32_t(v);
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -323,11 +320,13 @@ bool parseId(std::string_view text, Id& id)
     std::memcpy(digits + 12, text.data() + 15, 4);
     std::memcpy(digits + 16, text.data() + 20, 4);
     std::memcpy(digits + 20, text.data() + 25, 12);
-    std::uint32_t a = 0, b = 0, c = 0, d = 0;
-    if (!(hex8(digits, a) & hex8(digits + 8, b) & hex8(digits + 16, c) & hex8(digits + 24, d)))
+    std::uint64_t bad = 0;
+    const std::uint64_t hi = std::uint64_t(hex8(digits, bad)) << 32 | hex8(digits + 8, bad);
+    const std::uint64_t lo = std::uint64_t(hex8(digits + 16, bad)) << 32 | hex8(digits + 24, bad);
+    if (bad != 0)
         return false;
-    id.hi = std::uint64_t(a) << 32 | b;
-    id.lo = std::uint64_t(c) << 32 | d;
+    id.hi = hi;
+    id.lo = lo;
     return true;
 }
 

@@ -136,7 +136,10 @@ void Connection::open(const QString& connectionString, bool allowCreate)
     }
 
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // Each connection is used by one thread only (the program reads and
+    // writes on its main thread), so SQLite's own lock around every call is
+    // left out: it was an eighth of the work of reading the whole book.
+    const int rc = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN)
