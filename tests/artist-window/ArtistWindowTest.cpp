@@ -123,10 +123,7 @@ TEST_F(ArtistWindowTest, TabsGridsButtonsAndTitlesAreAsDesigned)
         EXPECT_EQ(page.dataSet()->objectName(), g.dataSet);
         EXPECT_EQ(page.grid()->objectName(), g.grid);
         EXPECT_EQ(page.navigator()->objectName(), g.navigator);
-        QStringList fields;
-        for (const GridColumn& c : page.model()->columns())
-            fields << c.field;
-        EXPECT_EQ(fields, g.columns);
+        EXPECT_EQ(fields(page), g.columns);
         QStringList buttons;
         for (QPushButton* b : page.statusPanel()->findChildren<QPushButton*>())
             buttons << b->objectName();

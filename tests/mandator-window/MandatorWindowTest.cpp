@@ -115,10 +115,7 @@ TEST_F(MandatorWindowTest, TabsGridsAndButtonsAreLaidOutAsDesigned)
         EXPECT_EQ(tabs->tabText(i), g.caption);
         EXPECT_EQ(page.dataSet()->objectName(), g.dataSet);
         EXPECT_EQ(page.grid()->objectName(), g.grid);
-        QStringList fields;
-        for (const GridColumn& c : page.model()->columns())
-            fields << c.field;
-        EXPECT_EQ(fields, g.columns);
+        EXPECT_EQ(fields(page), g.columns);
         QStringList shown;
         for (QToolButton* b : page.navigator()->findChildren<QToolButton*>())
             if (b->isVisibleTo(page.navigator()))

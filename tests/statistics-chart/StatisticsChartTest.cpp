@@ -24,12 +24,8 @@
 #include "plugins/host/StatisticsForm.h"
 #include "plugins/host/chart/StatisticsChartData.h"
 #include "plugins/host/chart/StatisticsChartPane.h"
-#include "tests/sumbrook/SumbrookBook.h"
-#include "tests/sumbrook/SumbrookPlugin.h"
-#include "tests/support/FakeDialogs.h"
+#include "tests/sumbrook/SumbrookProgram.h"
 #include "tests/support/GridActions.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/TempHome.h"
 #include "windows/DataGrid.h"
 #include "windows/GridPanel.h"
 #include "windows/MandatorForm.h"
@@ -40,10 +36,6 @@ using namespace kestrum;
 using namespace kestrum::test;
 
 namespace {
-
-const QUuid kRunning = QUuid::fromString(u"{6F7E0568-3612-4BD0-BEA6-B23560A5F594}");
-const QUuid kYears = QUuid::fromString(u"{08F3D4C0-8DBD-4F3E-8891-241858779E49}");
-const QUuid kTop = QUuid::fromString(u"{636CD096-DB61-4ECF-BA79-00445AEB8798}");
 
 // What a drawn chart shows: the categories of its label axis and, per bar
 // set, "name: v1 v2 ...".
@@ -79,24 +71,11 @@ DrawnChart drawn(StatisticsChartPane* pane)
     return result;
 }
 
-class StatisticsChart : public ProgramFixture {
+class StatisticsChart : public SumbrookProgram {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        unprotect();
-        book = std::make_unique<SumbrookBook>(db());
-    }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        expectNoErrors(dialogs);
-        expectNoWarnings(dialogs);
-    }
-
     TStatisticsForm* open(const QUuid& statistic)
     {
-        auto* mandator = openRecord<TMandatorForm>(u"MANDATOR"_qs, book->mandy());
+        TMandatorForm* mandator = openMandy();
         return mandator ? openStatistic(mandator, statistic) : nullptr;
     }
     static QPushButton* chartButton(TStatisticsForm* window)
@@ -112,12 +91,7 @@ protected:
             QTest::mouseClick(button, Qt::LeftButton);
         QTest::qWait(20);
         return window->findChild<StatisticsChartPane*>(u"ChartPane"_qs);
-    }
-    TempHome home;
-    FakeDialogs dialogs;
-    ShippedPluginFolder programFolder;
-    std::unique_ptr<SumbrookBook> book;
-};
+    }};
 
 } // namespace
 

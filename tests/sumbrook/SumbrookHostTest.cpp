@@ -23,15 +23,6 @@ using namespace kestrum::test;
 
 namespace {
 
-const QUuid kRunning = QUuid::fromString(u"{6F7E0568-3612-4BD0-BEA6-B23560A5F594}");
-const QUuid kYears = QUuid::fromString(u"{08F3D4C0-8DBD-4F3E-8891-241858779E49}");
-const QUuid kMonths = QUuid::fromString(u"{2A7F1225-08A6-4B55-9EF7-75C7933DFBCA}");
-const QUuid kWait = QUuid::fromString(u"{7A913ECF-16F1-493E-AEBA-5C41711068E2}");
-const QUuid kTodo = QUuid::fromString(u"{1D9DB7D5-A5FD-405D-9AFF-7C1781D6E1C6}");
-const QUuid kTop = QUuid::fromString(u"{636CD096-DB61-4ECF-BA79-00445AEB8798}");
-const QUuid kYearDrill = QUuid::fromString(u"{8B46FC53-21E8-4E8C-AB60-AC9811B8D8B4}");
-const QUuid kMonthDrill = QUuid::fromString(u"{804E25DD-5756-47E8-9727-5849DCF63E32}");
-
 // Row GUIDs of Mandy's sums: SHA-1 over UTF-16LE of view name + mandator ID
 // without braces + period + IS_ARTIST, computed outside the program.
 const QString kYear2023Out = QStringLiteral("{F2BAACD2-3EB8-8C53-06EC-C4651520930C}");

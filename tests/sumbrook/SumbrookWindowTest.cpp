@@ -13,12 +13,8 @@
 #include "app/WindowFactory.h"
 #include "db/ConnHelper.h"
 #include "plugins/host/StatisticsForm.h"
-#include "tests/sumbrook/SumbrookBook.h"
-#include "tests/sumbrook/SumbrookPlugin.h"
-#include "tests/support/FakeDialogs.h"
+#include "tests/sumbrook/SumbrookProgram.h"
 #include "tests/support/GridActions.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/TempHome.h"
 #include "windows/DataGrid.h"
 #include "windows/GridPanel.h"
 #include "windows/MandatorForm.h"
@@ -30,25 +26,8 @@ using namespace kestrum::test;
 
 namespace {
 
-const QUuid kRunning = QUuid::fromString(u"{6F7E0568-3612-4BD0-BEA6-B23560A5F594}");
-const QUuid kYears = QUuid::fromString(u"{08F3D4C0-8DBD-4F3E-8891-241858779E49}");
-const QUuid kMonths = QUuid::fromString(u"{2A7F1225-08A6-4B55-9EF7-75C7933DFBCA}");
-
-class SumbrookWindow : public ProgramFixture {
+class SumbrookWindow : public SumbrookProgram {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        unprotect();
-        book = std::make_unique<SumbrookBook>(db());
-    }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        expectNoErrors(dialogs);
-        expectNoWarnings(dialogs);
-    }
-    TMandatorForm* openMandy() { return openRecord<TMandatorForm>(u"MANDATOR"_qs, book->mandy()); }
     static GridPanel& query(TStatisticsForm* window) { return window->panel(u"Query"_qs); }
     bool commissionWindowOpened(const QString& id)
     {
@@ -58,12 +37,6 @@ protected:
         // A build without the Commission window says so instead.
         return opened || dialogs.informations.contains(RecordWindowMissingText(u"COMMISSION"_qs));
     }
-
-    TempHome home; // a database of its own for each test
-    FakeDialogs dialogs;
-    // The program's own build folder, where Sumbrook.spl and the other shipped plug-ins lie.
-    ShippedPluginFolder programFolder;
-    std::unique_ptr<SumbrookBook> book;
 };
 
 } // namespace
