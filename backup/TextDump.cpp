@@ -224,7 +224,7 @@ QString shownColumns(Connection& connection, const QString& table, const QString
     while (columns.step()) {
         const QString name = columns.value(0).toString();
         if (kindOf(name, columns.value(1).toString(), kinds) != FieldKind::Skip)
-            shown.append(QStringLiteral("%1.\"%2\"").arg(alias, name));
+            shown.append(QStringLiteral("%1.\"%2\"").arg(alias, QString(name).replace(u'"', QStringLiteral("\"\""))));
     }
     if (shown.isEmpty())
         shown.append(QStringLiteral("NULL as __NOTHING"));
