@@ -13,55 +13,57 @@ namespace kestrum {
 
 void MainForm::buildMenu()
 {
+    // The "&" marks the letter that opens an entry with Alt (menus) or alone (items), so
+    // every entry can be reached without the mouse.
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    QAction* restore = file->addAction(QStringLiteral("Restore Backup..."));
+    QAction* restore = file->addAction(QStringLiteral("&Restore Backup..."));
     restore->setObjectName(QStringLiteral("RestoreBackup1"));
     file->addSeparator();
-    QAction* dump = file->addAction(QStringLiteral("Show text dump"));
+    QAction* dump = file->addAction(QStringLiteral("Show text &dump"));
     dump->setObjectName(QStringLiteral("Showtextdump1"));
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("Backup and Exit"));
+    QAction* exit = file->addAction(QStringLiteral("Backup and E&xit"));
     exit->setObjectName(QStringLiteral("BackupandExit1"));
     connect(exit, &QAction::triggered, this, [this] { close(); });
     connect(restore, &QAction::triggered, this, [this] { guarded([this] { RestoreBackup1Click(); }, this); });
     connect(dump, &QAction::triggered, this, [this] { guarded([this] { Showtextdump1Click(); }, this); });
 
-    QAction* openDatabase = bar->addAction(QStringLiteral("Open Database"));
+    QAction* openDatabase = bar->addAction(QStringLiteral("&Open Database"));
     openDatabase->setObjectName(QStringLiteral("OpenDatabase1"));
     openDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     openDatabase->setShortcutContext(Qt::ApplicationShortcut);
     addAction(openDatabase);
     connect(openDatabase, &QAction::triggered, this, [this] { guarded([this] { OpenDatabaseForm(); }); });
 
-    m_windowMenu = bar->addMenu(QStringLiteral("Window"));
+    m_windowMenu = bar->addMenu(QStringLiteral("&Window"));
     m_windowMenu->setObjectName(QStringLiteral("Window1"));
-    QAction* cascade = m_windowMenu->addAction(QStringLiteral("Cascade"));
+    QAction* cascade = m_windowMenu->addAction(QStringLiteral("&Cascade"));
     cascade->setObjectName(QStringLiteral("Cascade1"));
     connect(cascade, &QAction::triggered, m_mdiArea, &QMdiArea::cascadeSubWindows);
     // Qt tiles in a grid; "horizontally" stacks the windows one above the
     // other (full width each), "vertically" puts them side by side.
-    QAction* tileH = m_windowMenu->addAction(QStringLiteral("Tile horizontally"));
+    QAction* tileH = m_windowMenu->addAction(QStringLiteral("Tile &horizontally"));
     tileH->setObjectName(QStringLiteral("TileHorizontally1"));
     connect(tileH, &QAction::triggered, this, [this] { tileChildren(Qt::Vertical); });
-    QAction* tileV = m_windowMenu->addAction(QStringLiteral("Tile vertically"));
+    QAction* tileV = m_windowMenu->addAction(QStringLiteral("Tile &vertically"));
     tileV->setObjectName(QStringLiteral("TileVertically1"));
     connect(tileV, &QAction::triggered, this, [this] { tileChildren(Qt::Horizontal); });
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainForm::fillWindowMenu);
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     // F1 is shown here but handled on key release, so that a child window's
     // own F1 help is not taken away from it.
-    QAction* readMe = help->addAction(QStringLiteral("Read me\tF1"));
+    QAction* readMe = help->addAction(QStringLiteral("&Read me\tF1"));
     readMe->setObjectName(QStringLiteral("Generalhelp1"));
     connect(readMe, &QAction::triggered, this,
             [this] { guarded([this] { ShowHelpWindow(QStringLiteral("README.md")); }); });
     help->addSeparator();
-    QAction* about = help->addAction(QStringLiteral("About"));
+    QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("About1"));
     connect(about, &QAction::triggered, this, [this] { guarded([this] { About1Click(); }); });
 }

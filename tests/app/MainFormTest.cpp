@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTest>
 
 #include "app/HelpForm.h"
@@ -32,10 +34,21 @@ class MainFormTest : public ProgramFixture {
 protected:
     void SetUp() override { startProgram({1200, 800}); }
 
+    // The caption as the menu shows it: "&" marks the mnemonic, "&&" is an ampersand.
+    static QString shown(const QString& text)
+    {
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size())
+                ++i;
+            out += text[i];
+        }
+        return out;
+    }
     QAction* topItem(const QString& caption) const
     {
         for (QAction* action : main->menuBar()->actions())
-            if (action->text() == caption)
+            if (shown(action->text()) == caption)
                 return action;
         return nullptr;
     }
@@ -43,7 +56,7 @@ protected:
     {
         QStringList out;
         for (QAction* action : topItem(top)->menu()->actions())
-            out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            out << (action->isSeparator() ? QStringLiteral("-") : shown(action->text()));
         return out;
     }
     int openDatabaseWindows() const
@@ -73,7 +86,7 @@ TEST_F(MainFormTest, MenuHasTheCaptionsAndShortcuts)
 {
     QStringList tops;
     for (QAction* action : main->menuBar()->actions())
-        tops << action->text();
+        tops << shown(action->text());
     EXPECT_EQ(tops, (QStringList{u"File"_qs, u"Open Database"_qs, u"Window"_qs, u"Help"_qs}));
     EXPECT_EQ(subCaptions(u"File"_qs),
               (QStringList{u"Restore Backup..."_qs, u"-"_qs, u"Show text dump"_qs, u"-"_qs, u"Backup and Exit"_qs}));
@@ -198,6 +211,43 @@ TEST_F(MainFormTest, ExitWithoutBackupClosesChildrenFirst)
     settle();
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(main->connection().isOpen());
+}
+
+TEST_F(MainFormTest, EveryMenuEntryHasItsOwnLetterForTheKeyboard)
+{
+    const auto letterOf = [](const QString& text) {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+    };
+    QSet<QChar> topLetters;
+    for (QAction* top : main->menuBar()->actions()) {
+        const QChar letter = letterOf(top->text());
+        EXPECT_FALSE(letter.isNull()) << top->text().toStdString();
+        EXPECT_FALSE(topLetters.contains(letter)) << top->text().toStdString();
+        topLetters.insert(letter);
+        if (!top->menu())
+            continue;
+        QSet<QChar> itemLetters;
+        for (QAction* item : top->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QChar itemLetter = letterOf(item->text());
+            EXPECT_FALSE(itemLetter.isNull()) << item->text().toStdString();
+            EXPECT_FALSE(itemLetters.contains(itemLetter)) << item->text().toStdString();
+            itemLetters.insert(itemLetter);
+        }
+    }
+}
+
+TEST_F(MainFormTest, AltAndTheLetterOpensTheFileMenuFromTheSearchBox)
+{
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QMenu* file = topItem(u"File"_qs)->menu();
+    QTest::keyClick(focused, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+    file->close();
+    EXPECT_FALSE(QString(focused->property("text").toString()).contains(u'f'));
 }
 
 TEST_F(MainFormTest, MenuIsDisabledAndRestoredAsItWas)
