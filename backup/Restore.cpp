@@ -88,6 +88,12 @@ QString columnList(Connection& connection, const QString& table)
 // only when complete, replacing a file of that name.
 class ExtractedFile : public ByteStream {
 public:
+    // Writes of 64 KiB and more fill large page-cache folios, which on the
+    // test machines (a 6.x kernel in a virtual machine) come from memory the
+    // guest has not touched yet: the large book's 160 MB took 0.4 s more
+    // system time in 1 MiB writes than in 32 KiB ones (and so with dd).
+    static constexpr std::size_t kWriteSize = 32 * 1024;
+
     enum class Mode { InPlace, Replace };
 
     ExtractedFile(const QString& target, Mode mode, std::function<void(std::uint64_t)> written = {})
@@ -122,7 +128,7 @@ public:
     void write(const std::byte* buffer, std::size_t count) override
     {
         while (count > 0) {
-            const ssize_t n = ::write(m_fd, buffer, count);
+            const ssize_t n = ::write(m_fd, buffer, std::min(count, kWriteSize));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
