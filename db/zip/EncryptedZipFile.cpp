@@ -2,6 +2,7 @@
 
 #include "db/zip/CryptStream.h"
 #include "db/zip/EncryptedZCompressionStream.h"
+#include "db/zip/ReadAheadStream.h"
 #include "db/zip/RawDeflate.h"
 
 namespace kestrum {
@@ -24,8 +25,11 @@ std::unique_ptr<EntryCompressor> TEncryptedZipFile::newCompressor(ByteStream& ta
 std::unique_ptr<ByteStream> TEncryptedZipFile::newDecompressor(ByteStream& source, const ZipEntryHeader& header)
 {
     std::unique_ptr<ByteStream> decrypt;
+    // The cipher is one serial chain per byte, as slow as inflating and
+    // writing together: it runs on a thread of its own, behind the check of
+    // the password's header, which stays here.
     if (header.isEncrypted())
-        decrypt = std::make_unique<TDecryptStream>(source, m_password, header);
+        decrypt = std::make_unique<ReadAheadStream>(std::make_unique<TDecryptStream>(source, m_password, header));
     ByteStream& data = decrypt ? *decrypt : source;
     if (header.method == ZipEntryHeader::MethodDeflate)
         return std::make_unique<RawInflateStream>(data, std::move(decrypt));

@@ -351,6 +351,56 @@ TEST_F(EncryptedRestore, AWrongPasswordThatPassesTheCheckByteAsksAgain)
     EXPECT_EQ(answers.asked, 1);
 }
 
+// The cipher runs on a thread of its own. An archive that fails while it is
+// read there ends the restore with the reader's message and changes
+// nothing; a wrong password that only the data give away, found out while
+// that thread is ahead, still asks again.
+TEST(EncryptedRestoreOfALargeEntry, FailuresBehindTheCipherThreadEndItAsBefore)
+{
+    SampleBook book;
+    const QString password = QStringLiteral("old secret");
+    StoreNewPassword(book.connection(), password);
+    // Several times the blocks read ahead, compressed.
+    ExecSql(book.connection(), QStringLiteral("create table PADDING (X TEXT)"));
+    ExecSql(book.connection(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                                              "insert into PADDING select hex(randomblob(2000)) from n"));
+    const QString archive = backup(book.connection(), password).archive;
+    ASSERT_GT(QFileInfo(archive).size(), 4 << 20);
+    const QStringList backedUp = book.dump();
+    book.mandator(QStringLiteral("Added later"));
+    const QStringList live = book.dump();
+
+    // Cut to half its length once the first data are written: the cipher's
+    // thread runs out of archive.
+    const QString cut = book.file(QStringLiteral("cut.zip"));
+    QFile::copy(archive, cut);
+    const RestoreProgress cutShort = [&](RestoreStep step, int percent) {
+        if (step == RestoreStep::Extract && percent > 0 && QFileInfo(cut).size() == QFileInfo(archive).size())
+            QFile::resize(cut, QFileInfo(archive).size() / 2);
+    };
+    QString runPassword = password;
+    try {
+        RestoreBackupFile(book.connection(), cut, runPassword, {}, {}, cutShort);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot read the archive"));
+    }
+    EXPECT_LT(QFileInfo(cut).size(), QFileInfo(archive).size());
+    EXPECT_EQ(book.dump(), live);
+    EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile(book.connection())));
+
+    const QString passing = wrongPasswordPassingTheCheckByte(archive);
+    ASSERT_FALSE(passing.isEmpty());
+    runPassword = passing;
+    Answers answers;
+    answers.queue = {password};
+    RestoreBackupFile(book.connection(), archive, runPassword, answers.prompt());
+    EXPECT_EQ(answers.asked, 1);
+    EXPECT_EQ(runPassword, password);
+    EXPECT_EQ(book.dump(), backedUp);
+    EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile(book.connection())));
+}
+
 // A plain archive whose backup entry is damaged says so and asks nothing.
 TEST_F(Restore, ADamagedPlainArchiveIsReportedAsDamaged)
 {
