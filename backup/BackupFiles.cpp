@@ -82,14 +82,26 @@ FileRemover::~FileRemover()
 }
 
 void CopyDatabasePages(sqlite3* source, sqlite3* target, int busyTimeoutMs, const QString& targetName,
-                       const std::function<void(int)>& progress)
+                       const std::function<void(int)>& progress, const std::function<void()>& beforeLastStep)
 {
     std::unique_ptr<sqlite3_backup, BackupFinisher> backup(sqlite3_backup_init(target, "main", source, "main"));
     if (!backup)
         throwCopyError(target, sqlite3_errcode(target), targetName);
     int waitedMs = 0;
+    bool lastStepCleared = !beforeLastStep;
     for (;;) {
-        const int rc = sqlite3_backup_step(backup.get(), kPagesPerStep);
+        int pages = kPagesPerStep;
+        if (!lastStepCleared) {
+            // The page count is known after the first step; one of no pages
+            // takes the locks and counts them without copying.
+            if (sqlite3_backup_pagecount(backup.get()) == 0) {
+                pages = 0;
+            } else if (sqlite3_backup_remaining(backup.get()) <= kPagesPerStep) {
+                beforeLastStep();
+                lastStepCleared = true;
+            }
+        }
+        const int rc = sqlite3_backup_step(backup.get(), pages);
         if (rc == SQLITE_DONE) {
             if (progress)
                 progress(100);
@@ -106,7 +118,7 @@ void CopyDatabasePages(sqlite3* source, sqlite3* target, int busyTimeoutMs, cons
         }
         const int total = sqlite3_backup_pagecount(backup.get());
         // An exception here finishes the copy unfinished: the target rolls back.
-        if (progress && total > 0)
+        if (progress && total > 0 && pages > 0)
             progress(int(qint64(total - sqlite3_backup_remaining(backup.get())) * 100 / total));
     }
     const int rc = sqlite3_backup_finish(backup.release());

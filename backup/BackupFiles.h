@@ -32,8 +32,11 @@ void WriteDatabaseCopy(Connection& connection, const QString& file, const std::f
 // Copies every page of source's main database over target's, in one write
 // transaction of the target: an error (or an exception from progress)
 // leaves the target as it was. Waits up to busyTimeoutMs for locks.
+// beforeLastStep, when given, runs once before the step that would copy the
+// last page and commit: an exception from it leaves the target as it was.
 void CopyDatabasePages(sqlite3* source, sqlite3* target, int busyTimeoutMs, const QString& targetName,
-                       const std::function<void(int)>& progress = {});
+                       const std::function<void(int)>& progress = {},
+                       const std::function<void()>& beforeLastStep = {});
 
 // Removes a database file together with its journal, WAL and shared-memory files.
 void RemoveDatabaseFiles(const QString& file);

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <QDir>
@@ -16,6 +19,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include "backup/BackupFiles.h"
 #include "backup/TextDump.h"
@@ -394,11 +399,73 @@ void useAsScratch(Connection& copy)
 
 // A row whose parent is missing (a damaged or hand-edited file) would make
 // later edits of the live books fail: such a copy is no usable backup.
-void checkReferences(Connection& copy)
-{
-    if (!GetScalar(copy, QStringLiteral("pragma foreign_key_check")).isNull())
-        throw invalidBackupFile();
-}
+// The check (a B-tree probe per child row, a quarter of a second on the
+// large book) runs on a read connection and a thread of its own while the
+// pages go over; the copy commits only after wait() passed. Destroyed
+// before, it interrupts the check and waits for the thread.
+class ReferenceCheck {
+public:
+    explicit ReferenceCheck(const QString& file)
+    {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &raw,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        m_db.reset(raw);
+        if (rc != SQLITE_OK)
+            throwSqliteError(raw, rc);
+        const QByteArray mmap = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(file).size() + (qint64(1) << 24));
+        sqlite3_exec(raw, mmap.constData(), nullptr, nullptr, nullptr);
+        // An interrupt that comes before the statement starts is forgotten
+        // by the engine; the flag is not.
+        sqlite3_progress_handler(
+            raw, 1000, [](void* self) { return static_cast<ReferenceCheck*>(self)->m_cancelled.load() ? 1 : 0; }, this);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ReferenceCheck()
+    {
+        if (m_thread.joinable()) {
+            m_cancelled = true;
+            sqlite3_interrupt(m_db.get());
+            m_thread.join();
+        }
+    }
+    ReferenceCheck(const ReferenceCheck&) = delete;
+    ReferenceCheck& operator=(const ReferenceCheck&) = delete;
+
+    void wait()
+    {
+        m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (m_orphans)
+            throw invalidBackupFile();
+    }
+
+private:
+    void run()
+    {
+        try {
+            sqlite3* db = m_db.get();
+            sqlite3_stmt* raw = nullptr;
+            int rc = sqlite3_prepare_v2(db, "pragma foreign_key_check", -1, &raw, nullptr);
+            const std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(raw);
+            if (rc == SQLITE_ROW)
+                m_orphans = true;
+            else if (rc != SQLITE_DONE)
+                throwSqliteError(db, rc);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    std::unique_ptr<sqlite3, SqliteCloser> m_db;
+    std::atomic<bool> m_cancelled = false;
+    bool m_orphans = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
 
 // The live database's page cache is held small while the copy's pages go
 // over, so that they go to its write-ahead log as they come instead of
@@ -449,17 +516,18 @@ void restoreFromCopy(Connection& connection, const QString& copy, const QString&
         ExecSql(recovered, QStringLiteral("PRAGMA page_size=%1;").arg(livePageSize));
         ExecSql(recovered, QStringLiteral("VACUUM;"));
     }
-    report(progress, RestoreStep::Check, 0);
-    checkReferences(recovered);
     report(progress, RestoreStep::History, 0);
     keepLiveTables(recovered, connection.databaseFile());
+    report(progress, RestoreStep::Check, 0);
+    ReferenceCheck check(copy);
     report(progress, RestoreStep::Copy, 0);
     // One write transaction of the live database: every page of the upgraded
     // copy, or (on any error, also a kill) nothing at all.
     {
         const SmallPageCache smallCache(connection);
-        CopyDatabasePages(recovered.handle(), connection.handle(), connection.busyTimeoutMs(), connection.databaseFile(),
-                          [&](int percent) { report(progress, RestoreStep::Copy, percent); });
+        CopyDatabasePages(
+            recovered.handle(), connection.handle(), connection.busyTimeoutMs(), connection.databaseFile(),
+            [&](int percent) { report(progress, RestoreStep::Copy, percent); }, [&] { check.wait(); });
     }
     Disconnect(recovered);
 }

@@ -12,13 +12,15 @@ class Connection;
 // Asks for the password of an archive; std::nullopt when the user cancelled.
 using ZipPasswordPrompt = std::function<std::optional<QString>()>;
 
-// The steps of a restore, in their order. Nothing of the live database
-// changes before Copy, and Copy changes all of it in one transaction.
+// The steps of a restore, in the order they start. Nothing of the live
+// database changes before Copy, and Copy changes all of it in one
+// transaction, which commits only once Check has passed (the two run side
+// by side).
 enum class RestoreStep {
     Extract, // the archive's backup entry into the temporary database
     Upgrade, // the temporary database brought to the current schema
-    Check,   // its references checked (every row's parent is there)
     History, // the live BACKUP and STATISTICS rows put into it
+    Check,   // its references checked (every row's parent is there)
     Copy,    // its pages over the live database's
 };
 

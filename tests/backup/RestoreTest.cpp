@@ -166,7 +166,24 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
         std::function<QString()> file;
         std::function<void()> inject;
         QString message = {}; // when the message matters
+        bool copyBegun = false; // refused while the pages went over (the check runs beside the copy)
     };
+    // The engine's own message for references it cannot check.
+    const auto checkMessage = [](const QString& file) {
+        Connection c;
+        ConnectWithString(c, QStringLiteral("Provider=SQLite3;Data Source=") + file);
+        try {
+            GetScalar(c, QStringLiteral("pragma foreign_key_check"));
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString mismatched = withBak(QStringLiteral("mismatch.bak"), [](Connection& c) {
+        ExecSql(c, QStringLiteral("create table ODD_PARENT (K TEXT); create table ODD (P TEXT REFERENCES ODD_PARENT (K));"));
+    });
+    const QString mismatchMessage = checkMessage(mismatched);
+    ASSERT_TRUE(mismatchMessage.contains(QStringLiteral("foreign key mismatch"))) << mismatchMessage.toStdString();
     const Case cases[] = {
         {"truncated archive",
          [&] {
@@ -210,12 +227,15 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
              });
          },
          {},
-         QStringLiteral("Invalid backup file")},
-        {"failure in the middle of the copy", [&] { return bak; }, [&] { failInCopy = true; }},
+         QStringLiteral("Invalid backup file"),
+         true},
+        {"references the engine cannot check", [&] { return mismatched; }, {}, mismatchMessage, true},
+        {"failure in the middle of the copy", [&] { return bak; }, [&] { failInCopy = true; }, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         failInCopy = false;
+        steps = 0;
         const QString file = c.file();
         if (c.inject)
             c.inject();
@@ -228,9 +248,12 @@ TEST_F(Restore, AFailureAtAnyStepChangesNothing)
                 EXPECT_EQ(e.message(), c.message);
             }
         }
+        if (failInCopy)
+            EXPECT_EQ(steps, 1); // the copy was cut after its first step
+        else
+            EXPECT_EQ(steps > 0, c.copyBegun) << steps;
         expectLiveUnchanged();
     }
-    EXPECT_EQ(steps, 1); // the copy was cut after its first step
     EXPECT_EQ(book.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
 }
 
