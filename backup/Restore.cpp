@@ -388,10 +388,24 @@ void report(const RestoreProgress& progress, RestoreStep step, int percent)
 // failure, so it keeps its journal in memory and never waits for the disk.
 // Its pages are read once by the copy, through a mapping of the file rather
 // than a page cache as large as the book.
+// Connection::open puts a file into WAL mode, which on a rollback-journal
+// file is a write that waits for the disk: here, for the whole file just
+// extracted (60 ms on the large book). It is switched first without
+// waiting. Errors are left to the connection's open, which words them.
+void switchToWalWithoutSync(const QString& file)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    if (raw)
+        sqlite3_exec(raw, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+}
+
 void useAsScratch(Connection& copy)
 {
     const qint64 bytes = QFileInfo(copy.databaseFile()).size();
-    for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=MEMORY;"), QStringLiteral("PRAGMA synchronous=OFF;"),
+    // synchronous first, so that leaving WAL mode does not wait for the disk either.
+    for (const QString& pragma : {QStringLiteral("PRAGMA synchronous=OFF;"), QStringLiteral("PRAGMA journal_mode=MEMORY;"),
                                   QStringLiteral("PRAGMA cache_size=-8192;"),
                                   QStringLiteral("PRAGMA mmap_size=%1;").arg(bytes + (qint64(1) << 24))})
         ExecSql(copy, pragma);
@@ -500,6 +514,7 @@ void restoreFromCopy(Connection& connection, const QString& copy, const QString&
     if (!hasDatabaseHeader(copy))
         throw Error(QStringLiteral("%1 is not a database.").arg(source));
     report(progress, RestoreStep::Upgrade, 0);
+    switchToWalWithoutSync(copy);
     Connection recovered;
     ConnectWithString(recovered, QStringLiteral("Provider=SQLite3;Application Name=kestrum2;Initial Catalog=%1;"
                                                 "Data Source=%2")
