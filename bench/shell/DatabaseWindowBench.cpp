@@ -8,39 +8,27 @@
 // FILE (for example the large book written by bench_views) is copied into a
 // throw-away home folder first, so it is never changed. Without it the
 // program starts on a new database.
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "app/KestrumApplication.h"
 #include "app/MainForm.h"
+#include "bench/support/BenchSupport.h"
+#include "common/Errors.h"
 #include "platform/PlatformProbes.h"
 #include "windows/DatabaseForm.h"
+#include "windows/GridPanel.h"
 #include "windows/core/DataSet.h"
 
 using namespace kestrum;
+using namespace kestrum::bench;
 
 namespace {
-
-QString option(const QStringList& args, const QString& name, const QString& fallback = {})
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 // Milliseconds from the last typed character until the grid was reloaded.
 double timeSearch(DatabaseForm& window, const QString& text)
@@ -56,7 +44,7 @@ double timeSearch(DatabaseForm& window, const QString& text)
     clock.start();
     while (!reloaded && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double ms = double(clock.nsecsElapsed()) / 1.0e6;
+    const double ms = msSince(clock);
     QObject::disconnect(connection);
     return reloaded ? ms : -1.0;
 }
@@ -67,61 +55,37 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    KestrumApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString source = option(args, QStringLiteral("--db"));
-    const int repeat = option(args, QStringLiteral("--repeat"), QStringLiteral("5")).toInt();
-
-    const QString data = home.path() + QStringLiteral("/KESTRUM2/Data");
-    QDir().mkpath(data);
-    if (!source.isEmpty() && !QFile::copy(source, data + QStringLiteral("/kestrum2.db"))) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
-        return 1;
-    }
-
+    BenchProgram program(argc, argv, "bench_shell", 5, BenchProgram::Book::Optional);
     // The start-up must not stop at the offer to install xdg-utils.
     HeadlessPlatformProbes probes;
     ScopedPlatformProbes probesScope(probes);
-    MainForm::setAutoStart(false);
-    MainForm main;
-    main.resize(1280, 800);
-    main.show();
-    if (!QTest::qWaitForWindowExposed(&main)) {
-        std::fprintf(stderr, "the main window was never shown\n");
-        return 1;
-    }
+    return program.run(
+        [&](MainForm& main) {
+            QElapsedTimer clock;
+            clock.start();
+            main.Timer1Timer();
+            QCoreApplication::processEvents(); // the window painted once
+            const double openMs = msSince(clock);
+            auto* window = main.databaseForm();
+            if (!window)
+                throw Error(QStringLiteral("no Database window opened"));
+            const QString& source = program.book();
+            std::printf("book: %s\n", source.isEmpty() ? "new database" : qPrintable(source));
+            std::printf("start-up step to Database window: %.1f ms (%.1f ms from main(), copying the book included)\n",
+                        openMs, msSince(sinceMain));
+            for (const char* name : {"Mandator", "TextBackup", "Config"})
+                std::printf("  %-10s rows: %d\n", name, window->panel(QString::fromLatin1(name)).dataSet()->rowCount());
 
-    QElapsedTimer clock;
-    clock.start();
-    main.Timer1Timer();
-    QCoreApplication::processEvents(); // the window painted once
-    const double openMs = double(clock.nsecsElapsed()) / 1.0e6;
-    auto* window = main.databaseForm();
-    if (!window) {
-        std::fprintf(stderr, "no Database window opened\n");
-        return 1;
-    }
-    std::printf("book: %s\n", source.isEmpty() ? "new database" : qPrintable(source));
-    std::printf("start-up step to Database window: %.1f ms (%.1f ms from main(), copying the book included)\n",
-                openMs, double(sinceMain.nsecsElapsed()) / 1.0e6);
-    for (const char* name : {"Mandator", "TextBackup", "Config"})
-        std::printf("  %-10s rows: %d\n", name, window->panel(QString::fromLatin1(name)).dataSet()->rowCount());
-
-    std::printf("Mandators search (search delay %d ms), last keystroke to reloaded grid:\n",
-                window->searchTimer()->interval());
-    window->activatePage(QStringLiteral("Mandator"));
-    for (const char* text : {"a", "^Mand", "1$", "zzz", "\"Mandator 0\""}) {
-        std::vector<double> runs;
-        for (int i = 0; i < repeat; ++i)
-            runs.push_back(timeSearch(*window, QString::fromLatin1(text)));
-        std::printf("  %-14s median %.1f ms, max %.1f ms, rows %d\n", text, median(runs),
-                    *std::max_element(runs.begin(), runs.end()),
-                    window->panel(QStringLiteral("Mandator")).dataSet()->rowCount());
-    }
-    main.setExitBackup([](MainForm&) {});
-    return 0;
+            std::printf("Mandators search (search delay %d ms), last keystroke to reloaded grid:\n",
+                        window->searchTimer()->interval());
+            window->activatePage(QStringLiteral("Mandator"));
+            for (const char* text : {"a", "^Mand", "1$", "zzz", "\"Mandator 0\""}) {
+                std::vector<double> runs;
+                for (int i = 0; i < program.repeat(); ++i)
+                    runs.push_back(timeSearch(*window, QString::fromLatin1(text)));
+                std::printf("  %-14s median %.1f ms, max %.1f ms, rows %d\n", text, median(runs), maximum(runs),
+                            window->panel(QStringLiteral("Mandator")).dataSet()->rowCount());
+            }
+        },
+        BenchProgram::StartUp::ByHand);
 }
