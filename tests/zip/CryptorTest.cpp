@@ -66,3 +66,34 @@ TEST(Cryptor, KeysDependOnEveryPasswordByte)
     cryptor.encrypt(second);
     EXPECT_EQ(first, second);
 }
+
+// The bulk decryption keeps its own form of the key stream: it must give the
+// byte operations' results however the data are cut into calls.
+TEST(Cryptor, BulkDecryptionMatchesTheByteOperationsAcrossCalls)
+{
+    const QByteArray plain = test::sampleData(100000, 7);
+    TCryptor encrypt;
+    encrypt.InitKeys("k\xC3\xA9y");
+    std::vector<std::byte> cipher = bytesOf(plain);
+    encrypt.encrypt(cipher);
+
+    std::vector<std::byte> bytewise = cipher;
+    TCryptor single;
+    single.InitKeys("k\xC3\xA9y");
+    for (std::byte& b : bytewise) {
+        auto value = static_cast<std::uint8_t>(b);
+        single.DecryptByte(value);
+        b = static_cast<std::byte>(value);
+    }
+    ASSERT_EQ(bytewise, bytesOf(plain));
+
+    for (const std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(4096), cipher.size()}) {
+        SCOPED_TRACE(piece);
+        std::vector<std::byte> data = cipher;
+        TCryptor bulk;
+        bulk.InitKeys("k\xC3\xA9y");
+        for (std::size_t at = 0; at < data.size(); at += piece)
+            bulk.decrypt(std::span(data).subspan(at, std::min(piece, data.size() - at)));
+        EXPECT_EQ(data, bytewise);
+    }
+}
