@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -506,6 +509,63 @@ private:
     qint64 m_pages;
 };
 
+// The restore's pages reach the disk twice, in the write-ahead log and then
+// in place, and the checkpoint between waits for each (fsync): 100 ms for
+// the log and 60 ms for the file on the large book when nothing had been
+// written before. start() has the kernel begin writing what has changed so
+// far without waiting, so that those waits find most of it done. The file
+// is opened once it exists; it is only read, and nothing fails here.
+class Writeback {
+public:
+    explicit Writeback(QString file) : m_file(QFile::encodeName(file)) {}
+    ~Writeback()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+
+    void start()
+    {
+        if (m_fd < 0)
+            m_fd = ::open(m_file.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    QByteArray m_file;
+    int m_fd = -1;
+};
+
+// Copies the committed log into the live file (a passive checkpoint, what
+// SQLite would do at the next statement anyway) while a second thread keeps
+// the kernel writing the file's new pages every few milliseconds.
+void checkpointWritingBehind(Connection& connection)
+{
+    Writeback file(connection.databaseFile());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread writer([&] {
+        std::unique_lock lock(mutex);
+        while (!changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; }))
+            file.start();
+    });
+    const auto stop = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+        writer.join();
+    });
+    // A checkpoint that cannot finish (a reader of another program holds an
+    // older snapshot) is finished by a later one: no error of the restore.
+    sqlite3_wal_checkpoint_v2(connection.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 // Brings the temporary database to the current schema, checks it and puts
 // it in place of the live books (see RestoreDatabase). source names the
 // chosen file in messages.
@@ -540,9 +600,15 @@ void restoreFromCopy(Connection& connection, const QString& copy, const QString&
     // copy, or (on any error, also a kill) nothing at all.
     {
         const SmallPageCache smallCache(connection);
+        Writeback log(connection.databaseFile() + QStringLiteral("-wal"));
         CopyDatabasePages(
             recovered.handle(), connection.handle(), connection.busyTimeoutMs(), connection.databaseFile(),
-            [&](int percent) { report(progress, RestoreStep::Copy, percent); }, [&] { check.wait(); });
+            [&](int percent) {
+                log.start();
+                report(progress, RestoreStep::Copy, percent);
+            },
+            [&] { check.wait(); });
+        checkpointWritingBehind(connection);
     }
     Disconnect(recovered);
 }
