@@ -430,6 +430,7 @@ public:
         m_db.reset(raw);
         if (rc != SQLITE_OK)
             throwSqliteError(raw, rc);
+        sqlite3_extended_result_codes(raw, 1); // as every Connection, for the same messages
         const QByteArray mmap = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(file).size() + (qint64(1) << 24));
         sqlite3_exec(raw, mmap.constData(), nullptr, nullptr, nullptr);
         // An interrupt that comes before the statement starts is forgotten
