@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -387,10 +387,6 @@ void report(const RestoreProgress& progress, RestoreStep step, int percent)
         progress(step, percent);
 }
 
-// The temporary database needs no durability: it is thrown away after any
-// failure, so it keeps its journal in memory and never waits for the disk.
-// Its pages are read once by the copy, through a mapping of the file rather
-// than a page cache as large as the book.
 // Connection::open puts a file into WAL mode, which on a rollback-journal
 // file is a write that waits for the disk: here, for the whole file just
 // extracted (60 ms on the large book). It is switched first without
@@ -404,6 +400,10 @@ void switchToWalWithoutSync(const QString& file)
         sqlite3_exec(raw, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
 }
 
+// The temporary database needs no durability: it is thrown away after any
+// failure, so it keeps its journal in memory and never waits for the disk.
+// Its pages are read once by the copy, through a mapping of the file rather
+// than a page cache as large as the book.
 void useAsScratch(Connection& copy)
 {
     const qint64 bytes = QFileInfo(copy.databaseFile()).size();
