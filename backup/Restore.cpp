@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -515,7 +512,8 @@ private:
 // the log and 60 ms for the file on the large book when nothing had been
 // written before. start() has the kernel begin writing what has changed so
 // far without waiting, so that those waits find most of it done. The file
-// is opened once it exists; it is only read, and nothing fails here.
+// is opened once it exists; it is only read, and nothing fails here. Only
+// for the log: SQLite keeps no POSIX locks on it (see checkpointLog).
 class Writeback {
 public:
     explicit Writeback(QString file) : m_file(QFile::encodeName(file)) {}
@@ -541,27 +539,13 @@ private:
 };
 
 // Copies the committed log into the live file (a passive checkpoint, what
-// SQLite would do at the next statement anyway) while a second thread keeps
-// the kernel writing the file's new pages every few milliseconds.
-void checkpointWritingBehind(Connection& connection)
+// SQLite would do at the next statement anyway). The live file itself is
+// never opened here for an early writeback as the log is: closing any
+// descriptor of a database file drops every POSIX lock this process holds
+// on it, SQLite's own included, and another program could then take the
+// file as unused and remove its log.
+void checkpointLog(Connection& connection)
 {
-    Writeback file(connection.databaseFile());
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    std::thread writer([&] {
-        std::unique_lock lock(mutex);
-        while (!changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; }))
-            file.start();
-    });
-    const auto stop = qScopeGuard([&] {
-        {
-            const std::lock_guard lock(mutex);
-            done = true;
-        }
-        changed.notify_all();
-        writer.join();
-    });
     // A checkpoint that cannot finish (a reader of another program holds an
     // older snapshot) is finished by a later one: no error of the restore.
     sqlite3_wal_checkpoint_v2(connection.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -609,7 +593,7 @@ void restoreFromCopy(Connection& connection, const QString& copy, const QString&
                 report(progress, RestoreStep::Copy, percent);
             },
             [&] { check.wait(); });
-        checkpointWritingBehind(connection);
+        checkpointLog(connection);
     }
     Disconnect(recovered);
 }
