@@ -4,8 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "db/zip/CryptStream.h"
 #include "db/zip/ZipErrors.h"
 
@@ -69,10 +67,10 @@ void TEncryptedZCompressionStream::finish()
     if (m_finished)
         return;
     if (!m_deflate) {
-        uLong crc = crc32(0, nullptr, 0);
+        std::uint32_t crc = 0;
         for (const auto& block : m_blocks)
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
-        m_zipHeader.crc32 = static_cast<std::uint32_t>(crc);
+            crc = UpdateCrc32(crc, block.data(), block.size());
+        m_zipHeader.crc32 = crc;
         m_zipHeader.uncompressedSize = m_size;
         startEncryptedDeflate();
         for (auto& block : m_blocks) {

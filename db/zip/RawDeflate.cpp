@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <zlib.h>
+
 #include "db/zip/ZipErrors.h"
 
 #if KESTRUM_WITH_ISAL
@@ -16,25 +18,92 @@ namespace {
 
 constexpr std::size_t BufferSize = 256 * 1024;
 
+#if !KESTRUM_WITH_ISAL
 QString zlibMessage(const z_stream& zs, int code)
 {
     if (zs.msg != nullptr)
         return QString::fromLatin1(zs.msg);
     return QStringLiteral("Deflate error %1").arg(code);
 }
+#endif
 
 } // namespace
 
-RawDeflateStream::RawDeflateStream(ByteStream& target, int level) : m_target(target), m_out(BufferSize)
+#if KESTRUM_WITH_ISAL
+
+// Level 3 of ISA-L: on the large book's files 8x faster than zlib's level 6
+// for 7% more bytes, and smaller than zlib's level 1 (docs/ARCHITECTURE.md).
+struct RawDeflateStream::Deflater {
+    isal_zstream zs {};
+    std::vector<std::uint8_t> levelBuffer;
+
+    Deflater() : levelBuffer(ISAL_DEF_LVL3_DEFAULT)
+    {
+        isal_deflate_init(&zs); // raw Deflate (IGZIP_DEFLATE), NO_FLUSH, default window
+        zs.level = 3;
+        zs.level_buf = levelBuffer.data();
+        zs.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    }
+    void setInput(const std::byte* data, std::size_t count)
+    {
+        zs.next_in = reinterpret_cast<std::uint8_t*>(const_cast<std::byte*>(data));
+        zs.avail_in = static_cast<std::uint32_t>(count);
+    }
+    std::size_t pendingInput() const { return zs.avail_in; }
+    // One step into out; returns the bytes produced and sets ended once the
+    // last block is out (finishing only).
+    std::size_t run(std::byte* out, std::size_t count, bool finishing, bool& ended)
+    {
+        zs.next_out = reinterpret_cast<std::uint8_t*>(out);
+        zs.avail_out = static_cast<std::uint32_t>(count);
+        zs.end_of_stream = finishing ? 1 : 0;
+        const int rc = isal_deflate(&zs);
+        if (rc != COMP_OK)
+            throw ZipError(QStringLiteral("Deflate error %1").arg(rc));
+        ended = zs.internal_state.state == ZSTATE_END;
+        return count - zs.avail_out;
+    }
+};
+
+#else
+
+struct RawDeflateStream::Deflater {
+    z_stream zs {};
+
+    Deflater()
+    {
+        if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw ZipError(QStringLiteral("Cannot start Deflate compression"));
+    }
+    ~Deflater() { deflateEnd(&zs); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    void setInput(const std::byte* data, std::size_t count)
+    {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(data));
+        zs.avail_in = static_cast<uInt>(count);
+    }
+    std::size_t pendingInput() const { return zs.avail_in; }
+    std::size_t run(std::byte* out, std::size_t count, bool finishing, bool& ended)
+    {
+        zs.next_out = reinterpret_cast<Bytef*>(out);
+        zs.avail_out = static_cast<uInt>(count);
+        const int rc = deflate(&zs, finishing ? Z_FINISH : Z_NO_FLUSH);
+        if (rc == Z_STREAM_ERROR)
+            throw ZipError(zlibMessage(zs, rc));
+        ended = rc == Z_STREAM_END;
+        return count - zs.avail_out;
+    }
+};
+
+#endif
+
+RawDeflateStream::RawDeflateStream(ByteStream& target)
+    : m_target(target), m_deflater(std::make_unique<Deflater>()), m_out(BufferSize)
 {
-    if (deflateInit2(&m_zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw ZipError(QStringLiteral("Cannot start Deflate compression"));
 }
 
-RawDeflateStream::~RawDeflateStream()
-{
-    deflateEnd(&m_zs);
-}
+RawDeflateStream::~RawDeflateStream() = default;
 
 std::size_t RawDeflateStream::read(std::byte*, std::size_t)
 {
@@ -46,33 +115,25 @@ void RawDeflateStream::write(const std::byte* buffer, std::size_t count)
     if (m_finished)
         throw EZipInvalidOperation();
     while (count > 0) {
-        const auto n = static_cast<uInt>(std::min<std::size_t>(count, UINT_MAX));
-        m_zs.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(buffer));
-        m_zs.avail_in = n;
-        deflateInto(Z_NO_FLUSH);
+        const std::size_t n = std::min<std::size_t>(count, std::size_t { 1 } << 30);
+        m_deflater->setInput(buffer, n);
+        deflateInto(false);
         m_totalIn += n;
         buffer += n;
         count -= n;
     }
 }
 
-void RawDeflateStream::deflateInto(int flush)
+void RawDeflateStream::deflateInto(bool finishing)
 {
     for (;;) {
-        m_zs.next_out = reinterpret_cast<Bytef*>(m_out.data());
-        m_zs.avail_out = static_cast<uInt>(m_out.size());
-        const int rc = deflate(&m_zs, flush);
-        if (rc == Z_STREAM_ERROR)
-            throw ZipError(zlibMessage(m_zs, rc));
-        const std::size_t produced = m_out.size() - m_zs.avail_out;
+        bool ended = false;
+        const std::size_t produced = m_deflater->run(m_out.data(), m_out.size(), finishing, ended);
         if (produced > 0)
             m_target.write(m_out.data(), produced);
-        if (flush == Z_FINISH) {
-            if (rc == Z_STREAM_END)
-                return;
-        } else if (m_zs.avail_in == 0 && m_zs.avail_out != 0) {
+        // A full output buffer may leave more behind, even with no input left.
+        if (finishing ? ended : (m_deflater->pendingInput() == 0 && produced < m_out.size()))
             return;
-        }
     }
 }
 
@@ -80,9 +141,8 @@ void RawDeflateStream::finish()
 {
     if (m_finished)
         return;
-    m_zs.next_in = nullptr;
-    m_zs.avail_in = 0;
-    deflateInto(Z_FINISH);
+    m_deflater->setInput(nullptr, 0);
+    deflateInto(true);
     m_finished = true;
 }
 

@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <zlib.h>
-
 #include "db/zip/ByteStream.h"
 
 namespace kestrum {
@@ -18,10 +16,11 @@ public:
     virtual void finish() = 0;
 };
 
-// zlib's raw Deflate (window bits -15, no zlib header), writing into target.
+// Raw Deflate (no zlib or gzip header, 32 KiB window), writing into target:
+// ISA-L level 3 when the build has it, zlib's default level otherwise.
 class RawDeflateStream : public EntryCompressor {
 public:
-    explicit RawDeflateStream(ByteStream& target, int level = Z_DEFAULT_COMPRESSION);
+    explicit RawDeflateStream(ByteStream& target);
     ~RawDeflateStream() override;
 
     std::size_t read(std::byte* buffer, std::size_t count) override;
@@ -30,10 +29,13 @@ public:
     void finish() override;
 
 private:
-    void deflateInto(int flush);
+    struct Deflater;
+    // Runs the compressor over its pending input (or to the end of the
+    // stream when finishing) and passes all output on to the target.
+    void deflateInto(bool finishing);
 
     ByteStream& m_target;
-    z_stream m_zs {};
+    std::unique_ptr<Deflater> m_deflater;
     std::vector<std::byte> m_out;
     std::uint64_t m_totalIn = 0;
     bool m_finished = false;

@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "db/zip/Cryptor.h"
 #include "db/zip/EncryptedZipFile.h"
+#include "db/zip/RawDeflate.h"
 #include "db/zip/ZipErrors.h"
 #include "tests/zip/ZipTestSupport.h"
 
@@ -20,10 +22,33 @@ using namespace kestrum;
 
 namespace {
 
+enum class Kind { Text, Random, Zeros };
+
 struct Content {
     const char* name;
     std::vector<qsizetype> sizes; // one entry per size
+    Kind kind = Kind::Text;
 };
+
+// Random bytes come out of Deflate larger than they went in (stored blocks),
+// zeros as a few bytes per megabyte: both ends of the output buffer's use.
+QByteArray contentData(Kind kind, qsizetype size, quint32 seed)
+{
+    switch (kind) {
+    case Kind::Random: {
+        QByteArray data(size, Qt::Uninitialized);
+        QRandomGenerator random(seed);
+        for (char& c : data)
+            c = static_cast<char>(random.bounded(256));
+        return data;
+    }
+    case Kind::Zeros:
+        return QByteArray(size, '\0');
+    case Kind::Text:
+        break;
+    }
+    return test::sampleData(size, seed);
+}
 
 struct Case {
     Content content;
@@ -55,6 +80,9 @@ std::vector<Case> allCases()
         { "oneMiBPlusOne", { 1024 * 1024 + 1 } },
         { "threeMiB", { 3 * 1024 * 1024 + 777 } }, // beyond the 1 MiB copy block and the 64 KiB chunk
         { "several", { 10, 0, 70000, 1, 1500000 } },
+        // beyond the 1 MiB copy block and several 256 KiB output buffers
+        { "random", { 3 * 1024 * 1024 + 333, 256 * 1024 }, Kind::Random },
+        { "zeros", { 9 * 1024 * 1024 + 5, 1 }, Kind::Zeros },
     };
     std::vector<Case> cases;
     for (const Content& content : contents) {
@@ -121,7 +149,7 @@ TEST_P(ZipRoundTrip, WritesReadsAndExtracts)
         TEncryptedZipFile archive(c.password);
         archive.open(archivePath, ZipFile::OpenMode::Write);
         for (std::size_t i = 0; i < c.content.sizes.size(); ++i) {
-            data.push_back(test::sampleData(c.content.sizes[i], static_cast<quint32>(i + 7)));
+            data.push_back(contentData(c.content.kind, c.content.sizes[i], static_cast<quint32>(i + 7)));
             const QString name = QStringLiteral("entry %1 \u00E9.bin").arg(i);
             names << name;
             if (c.fromFiles) {
@@ -169,6 +197,37 @@ TEST_P(ZipRoundTrip, WritesReadsAndExtracts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, ZipRoundTrip, testing::ValuesIn(allCases()), caseName);
+
+// Written in pieces around the 256 KiB output buffer, the compressor gives
+// one raw Deflate stream of exactly the input, whatever the content.
+TEST(RawDeflate, PiecesAroundTheOutputBufferInflateToTheInput)
+{
+    constexpr qsizetype Buffer = 256 * 1024;
+    const std::vector<qsizetype> pieces = { 0, 1, Buffer - 1, Buffer, Buffer + 1, 1, 3 * Buffer, 0, 7 };
+    qsizetype total = 0;
+    for (const qsizetype n : pieces)
+        total += n;
+    for (const Kind kind : { Kind::Text, Kind::Random, Kind::Zeros }) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const QByteArray data = contentData(kind, total, 11);
+        MemoryStream target;
+        RawDeflateStream deflate(target);
+        qsizetype at = 0;
+        for (const qsizetype n : pieces) {
+            deflate.write(reinterpret_cast<const std::byte*>(data.constData() + at), static_cast<std::size_t>(n));
+            at += n;
+        }
+        EXPECT_EQ(deflate.position(), static_cast<std::uint64_t>(total));
+        deflate.finish();
+        const std::size_t written = target.data().size();
+        deflate.finish();
+        EXPECT_EQ(target.data().size(), written) << "a second finish adds nothing";
+        const std::byte one {};
+        EXPECT_THROW(deflate.write(&one, 1), EZipInvalidOperation);
+        const QByteArray deflated(reinterpret_cast<const char*>(target.data().data()), static_cast<qsizetype>(written));
+        EXPECT_EQ(inflateExactly(deflated), data);
+    }
+}
 
 namespace {
 
