@@ -8,9 +8,9 @@
 # Without BOOK (or with "") the large book is generated (bench_views). Best
 # of RUNS. WHAT is "all" (default) or one of dump, backup, restore: the
 # others are then not timed (the restore still needs one backup to restore).
-# BASELINE_CTL=path/to/another/kestrum2ctl times that build's dump and
-# restore in the same runs as well, for a before/after comparison under the
-# same load.
+# BASELINE_CTL=path/to/another/kestrum2ctl times that build's dump, backup
+# and restore in the same runs as well, for a before/after comparison under
+# the same load.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build=${1:-$root/build}
@@ -62,11 +62,13 @@ ref_backup() {
   (cd "$work" && zip -q -P "$password" ref.zip ref.bak)
   sqlite3 "$db" .dump >"$work/ref.txt"
 }
-our_backup() {
+backup_by() {
   sqlite3 "$db" "delete from BACKUP" # so that a backup is due
   rm -f "$work"/out/*.zip
-  "$ctl" backup --db "$db"
+  "$1" backup --db "$db"
+  stat -c %s "$work"/out/*.zip >"$work/size.$2"
 }
+our_backup() { backup_by "$ctl" ours; }
 our_dump() { "$ctl" dump --db "$db" >/dev/null; }
 ref_dump() { sqlite3 "$db" .dump >/dev/null; }
 ref_copy() { rm -f "$work/r.bak"; sqlite3 "$db" ".backup '$work/r.bak'"; }
@@ -76,7 +78,7 @@ fresh_live() { rm -f "$work"/live.db*; cp "$db" "$work/live.db"; }
 if timed restore && ! timed backup; then
   our_backup >/dev/null # the archive to restore
 fi
-d_ours=() d_ref=() d_base=() b_ours=() b_ref=() r_ours=() r_ref=() r_base=()
+d_ours=() d_ref=() d_base=() b_ours=() b_ref=() b_base=() r_ours=() r_ref=() r_base=()
 for ((i = 0; i < runs; i++)); do
   if timed dump; then
     d_ref+=("$(cpu_log=$work/cpu.dump.ref seconds ref_dump)")
@@ -88,6 +90,9 @@ for ((i = 0; i < runs; i++)); do
   if timed backup; then
     b_ref+=("$(seconds ref_backup)")
     b_ours+=("$(seconds our_backup)")
+    if [ -n "$baseline" ]; then
+      b_base+=("$(seconds backup_by "$baseline" base)")
+    fi
   fi
   if timed restore; then
     archive=$(ls "$work"/out/*.zip)
@@ -111,7 +116,12 @@ if timed dump; then
   line "  cpu" "$(cpu_best "$work/cpu.dump.ours")" "$(cpu_best "$work/cpu.dump.ref")" "processor seconds (user + system), best of $runs"
   if [ -n "$baseline" ]; then line "  cpu base" "$(cpu_best "$work/cpu.dump.base")" "$(cpu_best "$work/cpu.dump.ref")" "processor seconds of the baseline"; fi
 fi
-if timed backup; then line backup "$(best "${b_ours[@]}")" "$(best "${b_ref[@]}")" "sqlite3 .backup + zip -P + sqlite3 .dump"; fi
+if timed backup; then
+  line backup "$(best "${b_ours[@]}")" "$(best "${b_ref[@]}")" "sqlite3 .backup + zip -P + sqlite3 .dump"
+  if [ -n "$baseline" ]; then line baseline "$(best "${b_base[@]}")" "$(best "${b_ref[@]}")" "sqlite3 .backup + zip -P + sqlite3 .dump ($baseline backup)"; fi
+  echo "archive bytes: ours $(cat "$work/size.ours")${baseline:+, baseline $(cat "$work/size.base")}, zip -P $(stat -c %s "$work/ref.zip")"
+  echo "backup runs: ours ${b_ours[*]}; tools ${b_ref[*]}${baseline:+; baseline ${b_base[*]}}"
+fi
 if timed restore; then
   line restore "$(best "${r_ours[@]}")" "$(best "${r_ref[@]}")" "sqlite3 .backup"
   if [ -n "$baseline" ]; then line baseline "$(best "${r_base[@]}")" "$(best "${r_ref[@]}")" "sqlite3 .backup ($baseline restore)"; fi
