@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/zip/CryptStream.h"
+#include "db/zip/WriteBehindStream.h"
 #include "db/zip/ZipErrors.h"
 
 namespace kestrum {
@@ -24,7 +25,8 @@ TEncryptedZCompressionStream::~TEncryptedZCompressionStream() = default;
 void TEncryptedZCompressionStream::startEncryptedDeflate()
 {
     m_zipHeader.flag |= ZipEntryHeader::FlagEncrypted;
-    m_encrypt = std::make_unique<TEncryptStream>(m_target, m_password, m_zipHeader);
+    // The encryption header goes out here; the thread takes the rest.
+    m_encrypt = std::make_unique<WriteBehindStream>(std::make_unique<TEncryptStream>(m_target, m_password, m_zipHeader));
     m_deflate = std::make_unique<RawDeflateStream>(*m_encrypt);
 }
 
@@ -81,6 +83,7 @@ void TEncryptedZCompressionStream::finish()
     }
     m_deflate->finish();
     m_deflate.reset();
+    m_encrypt->close();
     m_encrypt.reset();
     m_finished = true;
 }

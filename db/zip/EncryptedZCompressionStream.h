@@ -11,14 +11,15 @@
 
 namespace kestrum {
 
-class TEncryptStream;
+class WriteBehindStream;
 
 // The Deflate compressor of an encrypted entry. The encryption header's
 // check byte is the high byte of the CRC of the whole uncompressed entry, and
 // it is the first byte written. So the data are held back in memory until
 // finish(), which sets the entry's encryption flag and CRC and only then
 // encrypts and compresses them. When the container already knows the CRC
-// (it read the file once before), nothing is held back.
+// (it read the file once before), nothing is held back. The cipher, one
+// serial chain per byte, runs on a thread of its own while this one deflates.
 class TEncryptedZCompressionStream : public EntryCompressor {
 public:
     static constexpr std::size_t CopyBlockSize = 1024 * 1024;
@@ -42,7 +43,7 @@ private:
     ZipEntryHeader& m_zipHeader;
     std::vector<std::vector<std::byte>> m_blocks; // the held-back data, in blocks of CopyBlockSize
     std::uint64_t m_size = 0;
-    std::unique_ptr<TEncryptStream> m_encrypt;
+    std::unique_ptr<WriteBehindStream> m_encrypt; // enciphers into m_target
     std::unique_ptr<RawDeflateStream> m_deflate;
     bool m_finished = false;
 };
