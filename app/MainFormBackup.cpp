@@ -157,6 +157,9 @@ void MainForm::Showtextdump1Click()
     MemoForm* memo = ShowMemoWindow(QStringLiteral("Please wait... create text dump..."), {});
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The dump of a large book takes seconds: the waiting window shows first
+    // (and the closed menu goes), instead of a screen that looks frozen.
+    repaintNow();
     QStringList lines;
     BuildTextDump(m_connection, lines);
     memo->setLines(lines);
