@@ -52,16 +52,10 @@ Units toUnits(double value)
     return std::llround(value * 10000.0);
 }
 
-// The real that round(x, 4) gives for a value of k ten-thousandths: the
-// engine prints "%.4f" and reads the text back with its own parser, which
-// strips trailing zeros of the fraction and divides in long double.
-double fromUnits(Units k)
+// The real the engine reads from the digits s with e of them after the
+// point: trailing zeros of the fraction stripped, then divided in long double.
+double engineDecimal(unsigned long long s, int e, bool negative)
 {
-    if (k == 0)
-        return 0.0;
-    const bool negative = k < 0;
-    unsigned long long s = negative ? 0ULL - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
-    int e = 4;
     while (e > 0 && s % 10 == 0) {
         s /= 10;
         --e;
@@ -73,6 +67,19 @@ double fromUnits(Units k)
     for (int i = 0; i < e; ++i)
         scale *= 1.0e+1L;
     return double(signedS / scale);
+}
+
+// The real that round(x, 4) gives for a value of k ten-thousandths: the
+// engine prints "%.4f" and reads the text back with its own parser, which
+// strips trailing zeros of the fraction and divides in long double.
+double fromUnits(Units k)
+{
+    if (k == 0)
+        return 0.0;
+    const bool negative = k < 0;
+    const unsigned long long s =
+        negative ? 0ULL - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
+    return engineDecimal(s, 4, negative);
 }
 
 void appendN2(std::string& out, Units k)
@@ -466,17 +473,7 @@ double sqliteRound4(double value)
     }
     if (s == 0)
         return negative ? -0.0 : 0.0;
-    while (e > 0 && s % 10 == 0) {
-        s /= 10;
-        --e;
-    }
-    const long long signedS = negative ? -static_cast<long long>(s) : static_cast<long long>(s);
-    if (e == 0)
-        return double(signedS);
-    long double scale = 1.0;
-    for (int i = 0; i < e; ++i)
-        scale *= 1.0e+1L;
-    return double(signedS / scale);
+    return engineDecimal(s, e, negative);
 }
 
 const Word* artStatus(const Event* events, std::size_t count)
