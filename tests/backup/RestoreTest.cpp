@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "backup/BackupFiles.h"
@@ -91,6 +95,46 @@ TEST_F(Restore, ArchiveBringsBackTheBooksAndKeepsTheLiveHistory)
     EXPECT_TRUE(runPassword.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(RecoveryDatabaseFile(book.connection())));
     EXPECT_TRUE(filesIn(GetTempDirectory()).isEmpty());
+}
+
+// SQLite's POSIX locks belong to the process and go with the first close()
+// of any descriptor of the file: the restore must never open and close the
+// live file itself. In WAL mode the connection holds a shared lock on it the
+// whole time (so that no other program takes the file as unused and removes
+// its log); an open file description lock of this test conflicts with it.
+bool sqliteSharedLockHeld(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000002; // the shared lock's range
+    probe.l_len = 510;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    // This close drops the process's locks: the caller checks last.
+    ::close(fd);
+    return held;
+}
+
+// Large enough that the restore's copy and checkpoint take a while, as a
+// real book's do.
+TEST(RestoreOfALargerBook, TheLiveConnectionKeepsItsLocksOnTheFile)
+{
+    SampleBook book;
+    ExecSql(book.connection(),
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000) "
+                           "insert into PAYMENT (ID, ARTIST_ID, DATE, AMOUNT, CURRENCY, ANNOTATION) "
+                           "select printf('{00000000-0000-0000-0000-%012X}', i), ?, '2024-03-01 00:00:00', i, 'EUR', "
+                           "printf('%.200c', 'x') from n"),
+            {book.anna});
+    const QString archive = backup(book.connection()).archive;
+    ExecSql(book.connection(), QStringLiteral("delete from PAYMENT"));
+    QString runPassword;
+    RestoreBackupFile(book.connection(), archive, runPassword, {});
+    EXPECT_EQ(book.scalar(QStringLiteral("select count(*) from PAYMENT")).toLongLong(), 60001);
+    EXPECT_TRUE(sqliteSharedLockHeld(book.connection().databaseFile()));
 }
 
 TEST_F(Restore, BakFileDirectly)
