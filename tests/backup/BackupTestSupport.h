@@ -1,5 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -42,6 +49,29 @@ public:
     QString annaEvent;
     QString quoteEvent;
 };
+
+// Runs work on a connection of its own in a forked child and expects the
+// child to end killed by SIGKILL: work kills its own process at the step a
+// test chose, as a crash or a power cut would. A child that gets through
+// ends with 0, one whose work throws with 3.
+inline void expectKilledInChild(const QString& connectionString, const std::function<void(Connection&)>& work)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            Connection own;
+            ConnectWithString(own, connectionString);
+            work(own);
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
 
 inline QByteArray fileBytes(const QString& path)
 {

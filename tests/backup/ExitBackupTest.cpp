@@ -210,11 +210,7 @@ TEST(ExitBackup, KilledAtAnyStepLeavesASoundDatabase)
         const QString connectionString = book.connectionString();
         book.connection().close();
 
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Connection own;
-            ConnectWithString(own, connectionString);
+        expectKilledInChild(connectionString, [&](Connection& own) {
             ExitBackupSettings settings;
             settings.databaseOpenedOnce = true;
             settings.password = QStringLiteral("pw");
@@ -222,16 +218,8 @@ TEST(ExitBackup, KilledAtAnyStepLeavesASoundDatabase)
                 if (step == c.step && (c.midStep ? percent > 0 : percent == 0))
                     ::kill(::getpid(), SIGKILL);
             };
-            try {
-                RunExitBackup(own, settings);
-            } catch (...) {
-                ::_exit(3);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            RunExitBackup(own, settings);
+        });
 
         book.connection().open(connectionString);
         EXPECT_EQ(book.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));

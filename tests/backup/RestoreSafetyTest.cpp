@@ -130,26 +130,14 @@ TEST(RestoreKilled, AtAnyStepLeavesSoundBooksAndTheNextRestoreWorks)
         ASSERT_NE(before, backedUp);
         book.connection().close();
 
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Connection own;
-            ConnectWithString(own, connectionString);
+        expectKilledInChild(connectionString, [&](Connection& own) {
             QString runPassword;
             const RestoreProgress progress = [&](RestoreStep step, int percent) {
                 if (step == c.step && (c.percent < 0 ? percent > 0 && percent < 100 : percent == c.percent))
                     ::kill(::getpid(), SIGKILL);
             };
-            try {
-                RestoreBackupFile(own, archive, runPassword, {}, {}, progress);
-            } catch (...) {
-                ::_exit(3);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            RestoreBackupFile(own, archive, runPassword, {}, {}, progress);
+        });
 
         book.connection().open(connectionString);
         EXPECT_EQ(book.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
