@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <QFileInfo>
@@ -39,6 +41,26 @@ protected:
         m_probes.currencySymbol = QStringLiteral("€");
         CreateDatabase(m_db, QStringLiteral("kestrum2"));
         InstallSchema(m_db);
+    }
+
+    // The next start on the same file: the installer leaves the version and
+    // the rows as they were, ends its transaction, passes `check`, and the
+    // start after it sends nothing.
+    void startAgainKeepingTheRows(const std::function<void(Connection&)>& check)
+    {
+        const QString rowsBefore =
+            GetScalar(m_db, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString();
+        Connection again;
+        CreateDatabase(again, QStringLiteral("kestrum2"));
+        InstallSchema(again);
+        check(again);
+        EXPECT_EQ(config(again, "DB_VERSION"), QString::number(GetSqlVersion()));
+        EXPECT_EQ(GetScalar(again, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString(), rowsBefore);
+        EXPECT_FALSE(again.inTransaction());
+
+        test::StatementTrace trace(again);
+        InstallSchema(again);
+        EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
     }
 
     test::TempHome m_home;
@@ -310,22 +332,11 @@ TEST_F(FreshInstall, ViewsOfAnEarlierBuildAreMadeAnew)
                                 .toString();
     ExecSql(m_db, QStringLiteral("drop view vw_COMMISSION; create view vw_COMMISSION as select * from COMMISSION; "
                                  "create view tmp_OLD as select * from vw_COMMISSION"));
-    const QString rowsBefore = GetScalar(m_db, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString();
-
-    Connection again;
-    CreateDatabase(again, QStringLiteral("kestrum2"));
-    InstallSchema(again);
-    EXPECT_EQ(GetScalar(again, QStringLiteral("select sql from sqlite_master where name = 'vw_COMMISSION'")).toString(),
-              current);
-    EXPECT_FALSE(TableExists(again, QStringLiteral("tmp_OLD")));
-    EXPECT_EQ(config(again, "DB_VERSION"), QString::number(GetSqlVersion()));
-    EXPECT_EQ(GetScalar(again, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString(), rowsBefore);
-    EXPECT_FALSE(again.inTransaction());
-
-    // And then it is current again: the next run sends nothing.
-    test::StatementTrace trace(again);
-    InstallSchema(again);
-    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+    startAgainKeepingTheRows([&](Connection& again) {
+        EXPECT_EQ(GetScalar(again, QStringLiteral("select sql from sqlite_master where name = 'vw_COMMISSION'")).toString(),
+                  current);
+        EXPECT_FALSE(TableExists(again, QStringLiteral("tmp_OLD")));
+    });
 }
 
 } // namespace
@@ -349,20 +360,10 @@ TEST_F(FreshInstall, IndexesOfAnEarlierBuildAreMadeAnew)
     ASSERT_TRUE(payments.startsWith(QStringLiteral("CREATE INDEX IX_PAYMENT_ARTIST_ID ON PAYMENT (ARTIST_ID, ")));
     ExecSql(m_db, QStringLiteral("drop index IX_PAYMENT_ARTIST_ID; drop index IX_QUOTE_EVENT_ID; "
                                  "create index IX_PAYMENT_ARTIST_ID on PAYMENT (ARTIST_ID)"));
-    const QString rowsBefore = GetScalar(m_db, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString();
-
-    Connection again;
-    CreateDatabase(again, QStringLiteral("kestrum2"));
-    InstallSchema(again);
-    EXPECT_EQ(indexSql(again, "IX_PAYMENT_ARTIST_ID"), payments);
-    EXPECT_EQ(indexSql(again, "IX_QUOTE_EVENT_ID"), quotes);
-    EXPECT_EQ(config(again, "DB_VERSION"), QString::number(GetSqlVersion()));
-    EXPECT_EQ(GetScalar(again, QStringLiteral("select group_concat(NAME) from MANDATOR")).toString(), rowsBefore);
-    EXPECT_FALSE(again.inTransaction());
-
-    test::StatementTrace trace(again);
-    InstallSchema(again);
-    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join(u'\n').toStdString();
+    startAgainKeepingTheRows([&](Connection& again) {
+        EXPECT_EQ(indexSql(again, "IX_PAYMENT_ARTIST_ID"), payments);
+        EXPECT_EQ(indexSql(again, "IX_QUOTE_EVENT_ID"), quotes);
+    });
 }
 
 } // namespace
