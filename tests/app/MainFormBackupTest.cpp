@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -41,6 +43,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startProgram({1000, 700}));
         ExecSql(main->connection(), QStringLiteral("update CONFIG set VALUE = ? where NAME = 'BACKUP_PATH'"),
                 {folder.path()});
+    }
+
+    // Ends the program, which writes the one archive, and starts it again
+    // (answering the start's password prompt when one is given): that archive.
+    QString endWithBackupAndStartAgain(const std::optional<QString>& startPassword = std::nullopt)
+    {
+        EXPECT_TRUE(main->close());
+        EXPECT_EQ(archives().size(), 1);
+        const QString archive = archives().isEmpty() ? QString() : folder.filePath(archives().first());
+        main->setExitBackup([](MainForm&) {});
+        main.reset();
+        if (startPassword)
+            dialogs.inputs.push_back(*startPassword);
+        start();
+        return archive;
     }
 
     QAction* action(const char* name) const { return main->findChild<QAction*>(QString::fromLatin1(name)); }
@@ -88,13 +105,8 @@ TEST_F(MainFormBackup, RestoreFromTheMenuReopensTheDatabaseWindow)
     ASSERT_TRUE(action("RestoreBackup1")->isEnabled());
     ExecSql(main->connection(), QStringLiteral("insert into MANDATOR (NAME) values ('Before the backup')"));
     const QStringList backedUp = dump();
-    EXPECT_TRUE(main->close());
-    ASSERT_EQ(archives().size(), 1);
-    const QString archive = folder.filePath(archives().first());
-
-    main->setExitBackup([](MainForm&) {});
-    main.reset();
-    start();
+    const QString archive = endWithBackupAndStartAgain();
+    ASSERT_FALSE(archive.isEmpty());
     ExecSql(main->connection(), QStringLiteral("delete from MANDATOR"));
     const int history = GetScalar(main->connection(), QStringLiteral("select count(*) from BACKUP")).toInt();
     const int newest = GetScalar(main->connection(), QStringLiteral("select max(BAK_ID) from BACKUP")).toInt();
@@ -125,14 +137,8 @@ TEST_F(MainFormBackup, AnArchiveWithAnotherPasswordAsksForIt)
     main->session().KestrumZipPassword = QStringLiteral("pw 1");
     ExecSql(main->connection(), QStringLiteral("insert into MANDATOR (NAME) values ('Encrypted')"));
     const QStringList backedUp = dump();
-    EXPECT_TRUE(main->close());
-    ASSERT_EQ(archives().size(), 1);
-    const QString archive = folder.filePath(archives().first());
-
-    main->setExitBackup([](MainForm&) {});
-    main.reset();
-    dialogs.inputs.push_back(QStringLiteral("pw 1")); // the start-up's password prompt
-    start();
+    const QString archive = endWithBackupAndStartAgain(QStringLiteral("pw 1"));
+    ASSERT_FALSE(archive.isEmpty());
     RemovePasswordHash(main->connection()); // the live books now have none
     main->session().KestrumZipPassword.clear();
     ExecSql(main->connection(), QStringLiteral("delete from MANDATOR"));
